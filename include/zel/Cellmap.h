@@ -1,0 +1,304 @@
+// The raster grid: rows x cols cells over a window of the global lattice.
+#pragma once
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <zel/AliveCell.h>
+#include <zel/Cell.h>
+#include <zel/Resolution.h>
+#include <zel/Types.h>
+
+namespace ZEL {
+
+/// Tag selecting the Cellmap constructor that copies geometry but not cells.
+struct DoNotCopyCellValues_t {
+    explicit constexpr DoNotCopyCellValues_t() = default;
+};
+inline constexpr DoNotCopyCellValues_t DoNotCopyCellValues{};
+
+/// Side flags of padd, negativePadd and trim. Sides are always handled in
+/// this order (before first row, after last row, before first column, after
+/// last column), whatever the order of the bits; other bits are ignored.
+inline constexpr unsigned char kSideBeforeFirstRow = 0x10;
+inline constexpr unsigned char kSideAfterLastRow = 0x08;
+inline constexpr unsigned char kSideBeforeFirstColumn = 0x04;
+inline constexpr unsigned char kSideAfterLastColumn = 0x02;
+inline constexpr unsigned char kAllSides = 0x1E;
+
+/// A rectangle of rows() x cols() cells, row-major in one array, standing for
+/// a window of the global square lattice at one Resolution. Its position is
+/// recorded twice: as whole-cell lattice offsets (minXLoc, minYLoc) and as a
+/// model origin and extent (xOrigin, yOrigin, xLength, yLength). Row 0 holds
+/// the smallest y, column 0 the smallest x.
+///
+/// Safety rules that hold for every member:
+/// - A grid whose cells were moved away keeps its counts but has no cells;
+///   every operation then touches no cell (in-place operations do nothing,
+///   queries answer as for a grid without cells).
+/// - Constructors and resizing operations throw std::length_error when
+///   rows x cols would not fit in 32 bits.
+/// - getCell and loc check their arguments and throw std::out_of_range
+///   instead of reading outside the array.
+struct ZEL_API Cellmap {
+    // ---- construction --------------------------------------------------
+
+    /// rows x cols cells of fill at offsets (0, 0).
+    Cellmap(const Resolution& res, std::uint32_t rows, std::uint32_t cols, std::uint64_t fill);
+    /// rows x cols cells of fill at the given offsets; origin = offsets x
+    /// value, lengths = (count - 1) x value (a count of 0 gives -value).
+    Cellmap(const Resolution& res, std::uint32_t rows, std::uint32_t cols, std::int32_t minXLoc,
+            std::int32_t minYLoc, std::uint64_t fill);
+    /// Every field exactly as passed, no consistency check; rows x cols cells of fill.
+    Cellmap(const Resolution& res, std::uint32_t rows, std::uint32_t cols, std::int32_t minXLoc,
+            std::int32_t minYLoc, double xOrigin, double yOrigin, double xLength, double yLength,
+            std::uint64_t fill);
+    /// From a model extent: offsets = apply(origin), counts = apply(|length|) + 1;
+    /// origin and lengths stored as passed (sign included).
+    /// NaN or infinite extents give a grid with 0 rows and 0 columns.
+    Cellmap(const Resolution& res, double xOrigin, double yOrigin, double xLength, double yLength,
+            std::uint64_t fill);
+    /// Rasterised from points: covers their bounding box; each point's value
+    /// is ORed into the cell it falls in. With countPoints the top byte of a
+    /// cell counts its filled points (saturating at 255) before the OR. More
+    /// than 4,000,000,000 cells, an empty list, or a NaN or infinite
+    /// coordinate give a grid with 0 rows and 0 columns (nothing allocated).
+    Cellmap(const Resolution& res, const AliveCellList& points, bool countPoints);
+    /// Copy of every field and of the cells.
+    Cellmap(const Cellmap& other);
+    /// Copy of every field; the cells are taken over and other keeps its
+    /// other fields with an empty cell array.
+    Cellmap(Cellmap&& other) noexcept;
+    /// Copy of every field with every cell set to fill.
+    Cellmap(const Cellmap& other, DoNotCopyCellValues_t, std::uint64_t fill);
+
+    /// Every field, then the cells.
+    Cellmap& operator=(const Cellmap& other);
+    /// Scalar fields copied; the cells taken over unless other is *this.
+    Cellmap& operator=(Cellmap&& other) noexcept;
+    virtual ~Cellmap();
+
+    // ---- geometry ------------------------------------------------------
+
+    const Resolution& res() const noexcept { return m_resolution; }
+    std::uint32_t rows() const noexcept { return m_rows; }
+    std::uint32_t cols() const noexcept { return m_cols; }
+    std::int32_t minXLoc() const noexcept { return m_minXLoc; }
+    std::int32_t minYLoc() const noexcept { return m_minYLoc; }
+    /// One past the last global column (minXLoc + cols).
+    std::int32_t maxXLoc() const noexcept;
+    /// One past the last global row (minYLoc + rows).
+    std::int32_t maxYLoc() const noexcept;
+    /// minXLoc + cols / 2.
+    std::int32_t cenXLoc() const noexcept;
+    /// minYLoc + rows / 2.
+    std::int32_t cenYLoc() const noexcept;
+    double xOrigin() const noexcept { return m_xOrigin; }
+    double yOrigin() const noexcept { return m_yOrigin; }
+    double dMinXLoc() const noexcept { return m_xOrigin; }
+    double dMinYLoc() const noexcept { return m_yOrigin; }
+    double xLength() const noexcept { return m_xLength; }
+    double yLength() const noexcept { return m_yLength; }
+    double dMaxXLoc() const noexcept { return m_xOrigin + m_xLength; }
+    double dMaxYLoc() const noexcept { return m_yOrigin + m_yLength; }
+    /// Model (x, y) of a cell by linear interpolation of the extent:
+    /// x = xOrigin + xLength / (cols - 1) * col (xOrigin when cols < 2), y likewise.
+    Point2 cellLoc(std::uint32_t row, std::uint32_t col) const noexcept;
+    /// Moves the grid to column offset v; the x origin moves by (v - old) x value.
+    void minXLoc(std::int32_t v) noexcept;
+    /// Moves the grid to row offset v; the y origin moves by (v - old) x value.
+    void minYLoc(std::int32_t v) noexcept;
+
+    // ---- index helpers -------------------------------------------------
+
+    /// row x cols + col, unsigned 32-bit.
+    std::uint32_t index(std::uint32_t row, std::uint32_t col) const noexcept { return row * m_cols + col; }
+    /// (i / cols, i % cols); throws std::out_of_range for a grid with 0 columns.
+    std::pair<std::uint32_t, std::uint32_t> loc(std::uint32_t i) const;
+    std::uint32_t firstRowIndex() const noexcept { return 0; }
+    std::uint32_t firstColIndex() const noexcept { return 0; }
+    /// rows - 1 as unsigned (4294967295 for 0 rows).
+    std::uint32_t lastRowIndex() const noexcept { return m_rows - 1; }
+    /// cols - 1 as unsigned (4294967295 for 0 columns).
+    std::uint32_t lastColIndex() const noexcept { return m_cols - 1; }
+    /// Length of the cell array.
+    std::uint32_t numCells() const noexcept { return static_cast<std::uint32_t>(m_cells.size()); }
+
+    // ---- cell access ---------------------------------------------------
+
+    /// Element i of the cell array; std::out_of_range when i >= numCells().
+    Cell& getCell(std::uint32_t i);
+    const Cell& getCell(std::uint32_t i) const;
+    /// Cell (row, col); std::out_of_range when outside the grid or its array.
+    Cell& getCell(std::uint32_t row, std::uint32_t col);
+    const Cell& getCell(std::uint32_t row, std::uint32_t col) const;
+    std::vector<Cell>::iterator cellBegin() noexcept { return m_cells.begin(); }
+    std::vector<Cell>::iterator cellEnd() noexcept { return m_cells.end(); }
+    std::vector<Cell>::const_iterator cellBegin() const noexcept { return m_cells.begin(); }
+    std::vector<Cell>::const_iterator cellEnd() const noexcept { return m_cells.end(); }
+    /// Calls visitor once per cell in array order. An empty visitor throws
+    /// std::bad_function_call before any cell is visited.
+    void forEachCell(const CellVisitor& visitor);
+    void forEachCell(const ConstCellVisitor& visitor) const;
+
+    // ---- whole-grid values (always Success) ----------------------------
+
+    /// Filled cells become 1, empty cells 0.
+    ErrorStatus blackAndWhite();
+    /// Empty cells become 1, filled cells 0.
+    ErrorStatus invert();
+    /// v = v AND mask.
+    ErrorStatus runMask(const Cell& mask);
+    /// v = 0 where v AND mask is 0; other cells stay whole.
+    ErrorStatus selectMask(const Cell& mask);
+    /// v = 0 unless v holds every bit of mask; a mask of 0 changes nothing.
+    ErrorStatus selectOnlyIfMask(const Cell& mask);
+
+    // ---- counts and tests ----------------------------------------------
+
+    /// Number of cells sharing a bit with mask.
+    int numNonEmptyCells(const Cell& mask) const;
+    /// No cell is filled (true without cells).
+    bool isBlank() const;
+    /// No cell is empty (true without cells).
+    bool isEntirelyFilled() const;
+    /// The cell array is empty, or rows() or cols() is 0.
+    bool isEmpty() const noexcept { return m_cells.empty() || m_rows == 0 || m_cols == 0; }
+
+    /// Throws std::runtime_error "Cellmaps Dont match!" for different sizes.
+    /// Otherwise true when both grids have a filled cell at a common position
+    /// (so false for grids without cells).
+    bool operator&&(const Cellmap& other) const;
+    /// Throws std::runtime_error "Cellmaps Don't match!" for different sizes.
+    /// Otherwise true when either grid has a filled cell.
+    bool operator||(const Cellmap& other) const;
+
+    /// Appends one AliveCell (cellLoc of the cell, whole value) per filled
+    /// cell, row by row; always Success.
+    ErrorStatus getAliveCells(AliveCellList& out) const;
+
+    // ---- padding, trimming, resizing -----------------------------------
+
+    /// Adds count rows or columns of fill on each chosen side; the offsets and
+    /// origin move outwards for the sides before row 0 and column 0.
+    ErrorStatus padd(std::uint32_t count, unsigned char sides, std::uint64_t fill);
+    /// As the unsigned form; a negative count returns Failure and changes nothing.
+    ErrorStatus padd(std::int32_t count, unsigned char sides, std::uint64_t fill);
+    /// Extends each chosen side by the model distance |distance|: as many lines
+    /// as apply(length + d) + 1 needs are added, the length grows by exactly d
+    /// and the offset before row 0 / column 0 is re-derived from the new origin.
+    ErrorStatus padd(double distance, unsigned char sides, std::uint64_t fill);
+    /// Removes count lines from each chosen side; an axis is skipped when it
+    /// holds fewer than count lines. With both sides of an axis chosen the
+    /// second side removes at most the lines that remain.
+    ErrorStatus negativePadd(std::uint32_t count, unsigned char sides);
+    /// Pulls each chosen side in by |distance|, clamped to the current length
+    /// of its axis (the clamped value carries on to later sides).
+    ErrorStatus negativePadd(double distance, unsigned char sides);
+    /// Removes the empty lines at each chosen side. A blank grid ends with 0
+    /// rows and 0 columns.
+    ErrorStatus trim(unsigned char sides);
+    /// Resamples to rows x cols by nearest lower sampling; false (unchanged)
+    /// for a grid without cells, 0 rows or 0 columns.
+    bool reSize(std::uint32_t rows, std::uint32_t cols);
+    /// reSize(factor, factor).
+    bool reSize(double factor);
+    /// Scales the grid about its origin by |xFactor|, |yFactor|; false
+    /// (unchanged) for a grid without cells, 0 rows or 0 columns. Sample
+    /// positions outside the old grid (a factor of 0, inconsistent lengths)
+    /// are clamped to its nearest edge.
+    bool reSize(double xFactor, double yFactor);
+
+    // ---- orientation and windows ---------------------------------------
+
+    /// Reverses the row order (true) or every row (false) in place. Throws
+    /// std::out_of_range "invalid vector subscript" for a grid whose counts
+    /// exceed its cell array.
+    ErrorStatus mirror(bool reverseRows);
+    /// Exchanges rows and columns (reflection about the main diagonal); the x
+    /// and y offsets, origins and lengths trade places.
+    ErrorStatus rotate90();
+    /// Turns the shape about the centre by angle + pi (an angle of 0 is a
+    /// half turn): pad by max(rows, cols), forward-map every cell with
+    /// truncation, then trim all sides.
+    ErrorStatus rotate(double angle);
+    /// A new grid of rows [rowBegin, rowEnd) and columns [colBegin, colEnd),
+    /// keeping the cells' lattice positions; an empty handle for bounds out of
+    /// order or beyond the grid.
+    CellmapPtr slice(std::uint32_t rowBegin, std::uint32_t rowEnd, std::uint32_t colBegin,
+                     std::uint32_t colEnd) const;
+
+    // ---- selections and neighbourhoods ---------------------------------
+
+    /// References to the cells of one row; empty when row >= rows().
+    CellRefList getRow(std::uint32_t row);
+    /// References to the cells of one column; empty when col >= cols().
+    CellRefList getCol(std::uint32_t col);
+    /// The window rowBegin <= r < rowEnd, colBegin <= c < colEnd, row-major.
+    /// Empty when either range is empty or the window reaches outside the grid.
+    CellRefList getCells(std::uint32_t rowBegin, std::uint32_t rowEnd, std::uint32_t colBegin,
+                         std::uint32_t colEnd);
+    /// The cell followed by its neighbours inside the grid in a fixed order:
+    /// distance 0 the cell alone, 1 the 3 x 3 block, any other value the 5 x 5
+    /// block. Empty when (row, col) lies outside the grid.
+    CellRefList getAdjecentCells(std::uint32_t row, std::uint32_t col, int distance);
+    /// (mean column, mean row), truncated, of the cells sharing a bit with
+    /// mask; (0, 0) when none is selected.
+    std::tuple<std::uint32_t, std::uint32_t> getCentroid(const std::bitset<64>& mask) const;
+    /// getCentroid plus (minXLoc, minYLoc).
+    std::tuple<std::int32_t, std::int32_t> getAdjustedCentroid(const std::bitset<64>& mask) const;
+    /// Columns 0 .. cols-2 holding a cell that shares a bit with mask (the last
+    /// column is never examined).
+    int numNonEmptyColumns(const Cell& mask) const;
+    /// Rows 0 .. rows-2 holding a cell that shares a bit with mask (the last
+    /// row is never examined).
+    int numNonEmptyRows(const Cell& mask) const;
+
+    // ---- free space and fit search -------------------------------------
+
+    /// Marks, in place, empty cells in horizontal runs of at most partCols
+    /// cells with 1 and then those in vertical runs (of unmarked empty cells)
+    /// of at most partRows cells with 2. True when some vertical run has at
+    /// least partRows cells.
+    bool getEmptySpaces(std::uint32_t partRows, std::uint32_t partCols);
+    /// A new fit map of this grid's geometry: bit 0 set where partCols + 1
+    /// empty cells do not start here within the row (the last column never
+    /// counts), bit 1 likewise for partRows + 1 cells down the column, bit 3
+    /// where the cell (row + partRows, col + partCols) is occupied. A cell of
+    /// 0 is a candidate position for the part's first cell.
+    CellmapPtr getFitCells(std::uint32_t partRows, std::uint32_t partCols) const;
+    /// Scans from corner in direction for the first cell equal to value; on
+    /// success writes row and col and returns true. False (row and col
+    /// untouched) when there is none or corner is not one of the four.
+    bool getFirstCellLocation(const Cell& value, NestCorner corner, NestDirection direction,
+                              std::uint32_t& row, std::uint32_t& col) const;
+
+protected:
+    /// Whether the cell array holds exactly rows() x cols() cells (false for a
+    /// grid whose cells were moved away). Operations that walk positions
+    /// check this before touching any cell.
+    bool cellsMatchCounts() const noexcept {
+        return m_cells.size() == static_cast<std::size_t>(m_rows) * m_cols;
+    }
+
+    Resolution m_resolution;
+    std::uint32_t m_rows;
+    std::uint32_t m_cols;
+    std::int32_t m_minXLoc;
+    std::int32_t m_minYLoc;
+    double m_xOrigin;
+    double m_yOrigin;
+    double m_xLength;
+    double m_yLength;
+    std::vector<Cell> m_cells;
+
+private:
+    void createCellmapFromAliveCells(const AliveCellList& points, bool countPoints);
+    void reset() noexcept;
+};
+
+}  // namespace ZEL

@@ -1,0 +1,160 @@
+// Static operations on grid handles: rasterising helpers, transposing and
+// polar remaps, circular elements, and the shape analyses.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <zel/AliveCell.h>
+#include <zel/Cell.h>
+#include <zel/Cellmap.h>
+#include <zel/Resolution.h>
+#include <zel/StructuringElement.h>
+#include <zel/Types.h>
+
+namespace ZEL {
+
+/// Stateless operations on grids passed by handle. Unless stated otherwise a
+/// grid is usable when its handle is non-empty and it has cells, rows and
+/// columns; an unusable grid gives ErrorStatus::Failure before anything is
+/// changed. Output handles are written only after validation; output lists
+/// are appended to, never cleared.
+class ZEL_API CellmapUtils {
+public:
+    /// Value rule of a circular structuring element.
+    enum class CircularStructuralElementType : std::uint32_t {
+        Uniform = 0,
+        Graded = 1,
+        UniformSigned = 2,
+        GradedSigned = 3,
+    };
+
+    // ---- points and areas ----------------------------------------------
+
+    /// Appends AliveCell(x, y, value) to list.
+    static void addAliveCell(AliveCellList& list, double x, double y, std::uint64_t value);
+    /// A new grid covering area (corners in either order) at grid's resolution,
+    /// with grid's cells copied where the two overlap in the lattice. An empty
+    /// handle for an unusable grid; a 0 x 0 grid when the area is too large.
+    static CellmapPtr getCellmapForArea(const CellmapPtr& grid, const Area& area);
+
+    // ---- transpose, wrap, unwrap ---------------------------------------
+
+    /// result = C x R grid with cell (j, i) = source (i, j), at offsets
+    /// (minXLoc, minYLoc - C).
+    static ErrorStatus transpose(const CellmapPtr& source, CellmapPtr& result);
+    /// Bends the strip into a 2R x 2R disc: row i is the radius, column j the
+    /// angle j / R.
+    static ErrorStatus wrap(const CellmapPtr& source, CellmapPtr& result);
+    /// Unrolls the disc around the source's centre cell into a strip of
+    /// ceil(D / 2) rows and trunc(2 pi ceil(D / 2)) columns, D the longer side
+    /// (useLongerSide) or the truncated diagonal.
+    static ErrorStatus unwrap(const CellmapPtr& source, CellmapPtr& result, bool useLongerSide);
+
+    // ---- structuring elements ------------------------------------------
+
+    /// A rows x cols elliptical element with centre (rows / 2, cols / 2) whose
+    /// cells follow type (values above 3 as GradedSigned). Failure, out
+    /// untouched, when rows or cols is below 4.
+    static ErrorStatus makeCircularStructuralElement(const Resolution& res, std::uint32_t rows, std::uint32_t cols,
+                                                     std::uint64_t value, CircularStructuralElementType type,
+                                                     StructuringElementPtr& out);
+    /// The same with rows = cols = size.
+    static ErrorStatus makeCircularStructuralElement(const Resolution& res, std::uint32_t size, std::uint64_t value,
+                                                     CircularStructuralElementType type, StructuringElementPtr& out);
+
+    // ---- alignment and comparison --------------------------------------
+
+    /// Moves `moved` so that its lattice centre equals that of `reference`.
+    static ErrorStatus makeCenterSame(const CellmapPtr& reference, CellmapPtr& moved);
+    /// Pads both grids by model distance to the union of their extents;
+    /// Failure when they still differ in column offset, columns or rows.
+    static ErrorStatus makeOriginSame(CellmapPtr& first, CellmapPtr& second);
+    /// Whether the shapes match within one cell after centre and origin
+    /// alignment of private copies; difference receives the marks (bit 63).
+    static ErrorStatus isSame(const CellmapPtr& first, const CellmapPtr& second, CellmapPtr& difference,
+                              bool& same, bool stopAtFirstDifference);
+    /// As the five-argument form, dropping the difference grid.
+    static ErrorStatus isSame(const CellmapPtr& first, const CellmapPtr& second, bool& same,
+                              bool stopAtFirstDifference);
+    /// Whether one shape contains the other (within the isSame tolerance), and
+    /// whether it is the second that contains the first.
+    static ErrorStatus contains(const CellmapPtr& first, const CellmapPtr& second, bool& oneContainsOther,
+                                bool& secondContainsFirst);
+    /// Whether the shapes are interchangeable as they are or mirrored.
+    static ErrorStatus isFungible(const CellmapPtr& first, const CellmapPtr& second, bool& fungible,
+                                  bool& secondContainsFirst);
+    /// Whether two already aligned grids have a filled cell at a common position.
+    static ErrorStatus isOverlapping(CellmapPtr& first, CellmapPtr& second, bool& overlapping);
+
+    // ---- symmetry ------------------------------------------------------
+
+    /// Mirror symmetry across the horizontal middle line (one-cell tolerance,
+    /// top byte ignored); difference marks failed pairs with bit 0.
+    static ErrorStatus isHZSymmetric(CellmapPtr grid, bool& symmetric, CellmapPtr& difference,
+                                     bool stopAtFirstDifference);
+    /// Mirror symmetry across the vertical middle line; marks with bit 1.
+    static ErrorStatus isVLSymmetric(CellmapPtr grid, bool& symmetric, CellmapPtr& difference,
+                                     bool stopAtFirstDifference);
+    /// symmetry = 1 (horizontal) | 2 (vertical); difference = a blank map.
+    static ErrorStatus isSymmetric(CellmapPtr grid, unsigned char& symmetry, CellmapPtr& difference,
+                                   bool stopAtFirstDifference);
+
+    // ---- sections ------------------------------------------------------
+
+    /// Appends the runs of equal values in row-major order (runs cross row ends).
+    static ErrorStatus getConsecutiveCountValuesInCellmap(const CellmapPtr& source, RunList& runs);
+    /// A one-row grid whose cell j holds bit 63 when column j holds a filled cell.
+    static ErrorStatus getHZReducedCellmap(const CellmapPtr& source, CellmapPtr& out);
+    /// Looks for the shift under which the grid repeats itself along x and
+    /// stores (shift, section grid, its column summary, its runs) in result
+    /// when the best candidate's longest empty stretch exceeds 0.3 x cols.
+    static ErrorStatus findUniqueSectionHZ(const CellmapPtr& source, SectionResult& result, int shiftLimit,
+                                           int neighbourhoodDistance);
+    /// A grid of the source's geometry with every cell 0x8000000000000000.
+    static ErrorStatus getUniqueSectionFilledCellmap(const CellmapPtr& source, CellmapPtr& out);
+    /// Appends one grid per distinct filled value, ascending, each covering the
+    /// bounding box of that value's cells.
+    static ErrorStatus splitIntoUniqueCellmaps(const CellmapPtr& source, std::vector<CellmapPtr>& grids);
+
+    // ---- connectivity, convex fill, edges ------------------------------
+
+    /// labels = a grid whose filled cells hold the number of their
+    /// 8-connected piece (the smallest first-pass label of the piece).
+    static ErrorStatus explodeCellmapIntoConnectedLoops(const CellmapPtr& source, CellmapPtr& labels);
+    /// ORs fill into every cell from the first to the last filled column of
+    /// each row (column 0 of an empty row).
+    static ErrorStatus fillConvexCellmapRow(CellmapPtr& grid, Cell fill);
+    /// ORs fill into every cell from the first to the last filled row of each
+    /// column (row 0 of an empty column).
+    static ErrorStatus fillConvexCellmapColumn(CellmapPtr& grid, Cell fill);
+    /// ORs 0xC000000000000000 into every cell inside both its row span and its
+    /// column span.
+    static ErrorStatus fillConvexCellmap(CellmapPtr& grid);
+    /// Empties the cells strictly between the first and last filled cell of each row.
+    static ErrorStatus isolateEdgeCellsInRow(CellmapPtr& grid);
+    /// Empties the cells strictly between the first and last filled cell of each column.
+    static ErrorStatus isolateEdgeCellsInColumn(CellmapPtr& grid);
+    /// Keeps only the first and last filled cells of every row and column.
+    static ErrorStatus isolateEdgeCellsOfConvexCellmap(CellmapPtr& grid);
+
+    // ---- circularity ---------------------------------------------------
+
+    /// Scores the trimmed, convex-filled shape against the inscribed ellipse
+    /// (100 = perfect) and sorts an accepted circle into a tolerance band.
+    /// Results are written only for a usable grid.
+    static ErrorStatus isCircular(const CellmapPtr& cellmap, bool& isCircle, double& score,
+                                  CircularCheckTolarance& tolerance, CircularCheckLogic logic,
+                                  const Cell& everyCellMask, const Cell& singleCellMask);
+
+    // ---- merging -------------------------------------------------------
+
+    /// A new grid over the union of the model extents, at the first grid's
+    /// resolution, with every cell ORed in at its model position. An empty
+    /// handle for an empty list; a copy for a list of one.
+    static CellmapPtr mergeCellmaps(const std::vector<CellmapPtr>& grids);
+    /// Pads target to the common extent with source and ORs source's cells in.
+    static ErrorStatus mergeCellmaps(CellmapPtr& target, const CellmapPtr& source);
+};
+
+}  // namespace ZEL

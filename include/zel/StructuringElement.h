@@ -1,0 +1,43 @@
+// A small grid with a designated centre cell: the probe of morphology.
+#pragma once
+
+#include <cstdint>
+
+#include <zel/Cellmap.h>
+#include <zel/Resolution.h>
+#include <zel/Types.h>
+
+namespace ZEL {
+
+/// A Cellmap that records a centre cell. The centre may lie outside the grid;
+/// any pair of values is stored unchanged.
+struct ZEL_API StructuringElement : public Cellmap {
+    /// A copy of grid (every field and all cells) with centre (cenRow, cenCol).
+    StructuringElement(const Cellmap& grid, std::uint32_t cenRow, std::uint32_t cenCol);
+    /// rows x cols cells of fill at the given offsets (as the Cellmap sizes
+    /// constructor) with centre (cenRow, cenCol).
+    StructuringElement(Resolution res, std::uint32_t rows, std::uint32_t cols, std::int32_t minXLoc,
+                       std::int32_t minYLoc, std::uint64_t fill, std::uint32_t cenRow, std::uint32_t cenCol);
+    StructuringElement(const StructuringElement& other);
+    /// Takes over the cells; other keeps its other fields and the centre.
+    StructuringElement(StructuringElement&& other) noexcept;
+    StructuringElement& operator=(const StructuringElement& other);
+    StructuringElement& operator=(StructuringElement&& other) noexcept;
+    ~StructuringElement() override;
+
+    std::uint32_t getSECen_Row() const noexcept { return m_seCenRow; }
+    std::uint32_t getSECen_Col() const noexcept { return m_seCenCol; }
+    /// Sets both coordinates; row first.
+    void setSECen(std::uint32_t row, std::uint32_t col) noexcept {
+        m_seCenRow = row;
+        m_seCenCol = col;
+    }
+    void setSECen_Row(std::uint32_t row) noexcept { m_seCenRow = row; }
+    void setSECen_Col(std::uint32_t col) noexcept { m_seCenCol = col; }
+
+protected:
+    std::uint32_t m_seCenCol;
+    std::uint32_t m_seCenRow;
+};
+
+}  // namespace ZEL

@@ -1,0 +1,69 @@
+// A structuring element with the two callables that slide it over grids.
+#pragma once
+
+#include <cstdint>
+
+#include <zel/Cell.h>
+#include <zel/Cellmap.h>
+#include <zel/StructuringElement.h>
+#include <zel/Types.h>
+
+namespace ZEL {
+
+/// Applies a structuring element to other grids. The inherited grid holds the
+/// element's cells; apply combines (grid cell, element cell), accumulate folds
+/// (running result, partial result). What is computed is up to the callables.
+///
+/// Unguarded cases of the sliding operations are answered with
+/// ErrorStatus::Failure and leave out untouched: an empty input handle, an
+/// input without cells, or (for the evaluating strategy) an input smaller
+/// than the element. An exception thrown by a callable, including
+/// std::bad_function_call for an empty one, leaves out untouched.
+struct ZEL_API StructuringElementOperation : public Cellmap {
+    /// Copies the element's grid and centre and stores the two callables.
+    StructuringElementOperation(const StructuringElement& element, CellPairFunction apply,
+                                CellPairFunction accumulate);
+    /// Copies grid, cells, centre and both callables.
+    StructuringElementOperation(const StructuringElementOperation& other);
+    /// Takes over the cells and both callables; other keeps its other fields
+    /// and is left with no cells and two empty callables.
+    StructuringElementOperation(StructuringElementOperation&& other) noexcept;
+    StructuringElementOperation& operator=(const StructuringElementOperation& other);
+    StructuringElementOperation& operator=(StructuringElementOperation&& other) noexcept;
+    ~StructuringElementOperation() override;
+
+    /// p_k = apply(window[k], element cell k) for every entry first, then
+    /// result = accumulate(result, p_k) in order. An empty window calls
+    /// nothing and leaves result. Always Success.
+    ErrorStatus applyStructuringElement(const CellRefList& window, Cell& result) const;
+
+    /// Slides the element over input and stores in out a grid of the window
+    /// results, each placed at the element's centre (input-local). Strategy 1
+    /// evaluates every position, 2 evaluates nothing (a 0 x 0 grid), anything
+    /// else is UnsupportedStrategy.
+    ErrorStatus diff(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out) const;
+    /// As diff with the results placed at each window's first cell (offset 0).
+    /// 0 is rejected; 1 and 3 need at least the element's columns, 2 and 4 its
+    /// rows (UnsupportedStrategy otherwise); only 1 evaluates.
+    ErrorStatus reduce(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out) const;
+
+    /// Whether other's cell (i, j) equals the element's cell at (i, j) or at one
+    /// of (i-1, j), (i, j-1), (i+1, j), (i, j+1), (i-1, j-1), (i+1, j+1), for
+    /// every element position. False for an empty handle or a grid with fewer
+    /// rows or columns than the element.
+    bool isAlmostSame(const CellmapPtr& other);
+    /// Whether other has the element's size and a filled cell where the
+    /// element has one. False for an empty handle.
+    bool overlaping(const CellmapPtr& other) const;
+
+    std::uint32_t getSECen_Row() const noexcept { return m_seCenRow; }
+    std::uint32_t getSECen_Col() const noexcept { return m_seCenCol; }
+
+protected:
+    std::uint32_t m_seCenCol;
+    std::uint32_t m_seCenRow;
+    CellPairFunction m_applyFunction;
+    CellPairFunction m_accumulateFunction;
+};
+
+}  // namespace ZEL

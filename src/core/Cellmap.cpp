@@ -1,0 +1,274 @@
+// Construction, copying, cell access and whole-grid value operations of Cellmap.
+#include <zel/Cellmap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+
+namespace ZEL {
+
+namespace {
+
+std::size_t checkedCellCount(std::uint64_t rows, std::uint64_t cols) {
+    const std::uint64_t n = rows * cols;  // both below 2^32: no 64-bit overflow
+    if (n > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("Cellmap: rows x cols does not fit in 32 bits");
+    return static_cast<std::size_t>(n);
+}
+
+// Count of lines that an extent length maps to: apply(|length|) + 1, never
+// negative (a negative resolution value would make it so).
+std::uint32_t linesForLength(const Resolution& res, double length) {
+    const std::int64_t n = static_cast<std::int64_t>(res.apply(std::fabs(length))) + 1;
+    return n < 0 ? 0u : static_cast<std::uint32_t>(n);
+}
+
+}  // namespace
+
+Cellmap::Cellmap(const Resolution& res, std::uint32_t rows, std::uint32_t cols, std::uint64_t fill)
+    : Cellmap(res, rows, cols, 0, 0, fill) {}
+
+Cellmap::Cellmap(const Resolution& res, std::uint32_t rows, std::uint32_t cols, std::int32_t minXLoc,
+                 std::int32_t minYLoc, std::uint64_t fill)
+    : Cellmap(res, rows, cols, minXLoc, minYLoc, minXLoc * res.value(), minYLoc * res.value(),
+              static_cast<double>(static_cast<std::int64_t>(cols) - 1) * res.value(),
+              static_cast<double>(static_cast<std::int64_t>(rows) - 1) * res.value(), fill) {}
+
+Cellmap::Cellmap(const Resolution& res, std::uint32_t rows, std::uint32_t cols, std::int32_t minXLoc,
+                 std::int32_t minYLoc, double xOrigin, double yOrigin, double xLength, double yLength,
+                 std::uint64_t fill)
+    : m_resolution(res),
+      m_rows(rows),
+      m_cols(cols),
+      m_minXLoc(minXLoc),
+      m_minYLoc(minYLoc),
+      m_xOrigin(xOrigin),
+      m_yOrigin(yOrigin),
+      m_xLength(xLength),
+      m_yLength(yLength),
+      m_cells(checkedCellCount(rows, cols), Cell(fill)) {}
+
+Cellmap::Cellmap(const Resolution& res, double xOrigin, double yOrigin, double xLength, double yLength,
+                 std::uint64_t fill)
+    : m_resolution(res),
+      m_rows(0),
+      m_cols(0),
+      m_minXLoc(0),
+      m_minYLoc(0),
+      m_xOrigin(xOrigin),
+      m_yOrigin(yOrigin),
+      m_xLength(xLength),
+      m_yLength(yLength) {
+    if (!std::isfinite(xOrigin) || !std::isfinite(yOrigin) || !std::isfinite(xLength) || !std::isfinite(yLength))
+        return;  // no lattice window for a non-finite extent: 0 x 0
+    m_minXLoc = res.apply(xOrigin);
+    m_minYLoc = res.apply(yOrigin);
+    m_cols = linesForLength(res, xLength);
+    m_rows = linesForLength(res, yLength);
+    m_cells.assign(checkedCellCount(m_rows, m_cols), Cell(fill));
+}
+
+Cellmap::Cellmap(const Resolution& res, const AliveCellList& points, bool countPoints)
+    : m_resolution(res),
+      m_rows(0),
+      m_cols(0),
+      m_minXLoc(0),
+      m_minYLoc(0),
+      m_xOrigin(0.0),
+      m_yOrigin(0.0),
+      m_xLength(0.0),
+      m_yLength(0.0) {
+    createCellmapFromAliveCells(points, countPoints);
+}
+
+Cellmap::Cellmap(const Cellmap& other) = default;
+
+Cellmap::Cellmap(Cellmap&& other) noexcept
+    : m_resolution(other.m_resolution),
+      m_rows(other.m_rows),
+      m_cols(other.m_cols),
+      m_minXLoc(other.m_minXLoc),
+      m_minYLoc(other.m_minYLoc),
+      m_xOrigin(other.m_xOrigin),
+      m_yOrigin(other.m_yOrigin),
+      m_xLength(other.m_xLength),
+      m_yLength(other.m_yLength),
+      m_cells(std::move(other.m_cells)) {
+    other.m_cells.clear();
+}
+
+Cellmap::Cellmap(const Cellmap& other, DoNotCopyCellValues_t, std::uint64_t fill)
+    : m_resolution(other.m_resolution),
+      m_rows(other.m_rows),
+      m_cols(other.m_cols),
+      m_minXLoc(other.m_minXLoc),
+      m_minYLoc(other.m_minYLoc),
+      m_xOrigin(other.m_xOrigin),
+      m_yOrigin(other.m_yOrigin),
+      m_xLength(other.m_xLength),
+      m_yLength(other.m_yLength),
+      m_cells(other.m_cells.size(), Cell(fill)) {}
+
+Cellmap& Cellmap::operator=(const Cellmap& other) = default;
+
+Cellmap& Cellmap::operator=(Cellmap&& other) noexcept {
+    m_resolution = other.m_resolution;
+    m_rows = other.m_rows;
+    m_cols = other.m_cols;
+    m_minXLoc = other.m_minXLoc;
+    m_minYLoc = other.m_minYLoc;
+    m_xOrigin = other.m_xOrigin;
+    m_yOrigin = other.m_yOrigin;
+    m_xLength = other.m_xLength;
+    m_yLength = other.m_yLength;
+    if (this != &other) {
+        m_cells = std::move(other.m_cells);
+        other.m_cells.clear();
+    }
+    return *this;
+}
+
+Cellmap::~Cellmap() = default;
+
+// Lattice sums wrap in 32 bits (done unsigned to stay defined) rather than
+// overflow a signed int.
+std::int32_t Cellmap::maxXLoc() const noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_minXLoc) + m_cols);
+}
+std::int32_t Cellmap::maxYLoc() const noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_minYLoc) + m_rows);
+}
+std::int32_t Cellmap::cenXLoc() const noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_minXLoc) + m_cols / 2);
+}
+std::int32_t Cellmap::cenYLoc() const noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_minYLoc) + m_rows / 2);
+}
+
+Point2 Cellmap::cellLoc(std::uint32_t row, std::uint32_t col) const noexcept {
+    const double x = m_cols < 2 ? m_xOrigin : m_xOrigin + m_xLength / static_cast<double>(m_cols - 1) * col;
+    const double y = m_rows < 2 ? m_yOrigin : m_yOrigin + m_yLength / static_cast<double>(m_rows - 1) * row;
+    return {x, y};
+}
+
+void Cellmap::minXLoc(std::int32_t v) noexcept {
+    const auto shift = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(m_minXLoc));
+    m_minXLoc = v;
+    m_xOrigin += shift * m_resolution.value();
+}
+
+void Cellmap::minYLoc(std::int32_t v) noexcept {
+    const auto shift = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(m_minYLoc));
+    m_minYLoc = v;
+    m_yOrigin += shift * m_resolution.value();
+}
+
+std::pair<std::uint32_t, std::uint32_t> Cellmap::loc(std::uint32_t i) const {
+    if (m_cols == 0) throw std::out_of_range("Cellmap::loc on a grid with 0 columns");
+    return {i / m_cols, i % m_cols};
+}
+
+Cell& Cellmap::getCell(std::uint32_t i) {
+    return const_cast<Cell&>(static_cast<const Cellmap&>(*this).getCell(i));
+}
+
+const Cell& Cellmap::getCell(std::uint32_t i) const {
+    if (i >= m_cells.size()) throw std::out_of_range("Cellmap::getCell: index outside the cell array");
+    return m_cells[i];
+}
+
+Cell& Cellmap::getCell(std::uint32_t row, std::uint32_t col) {
+    return const_cast<Cell&>(static_cast<const Cellmap&>(*this).getCell(row, col));
+}
+
+const Cell& Cellmap::getCell(std::uint32_t row, std::uint32_t col) const {
+    if (row >= m_rows || col >= m_cols) throw std::out_of_range("Cellmap::getCell: position outside the grid");
+    return getCell(index(row, col));
+}
+
+void Cellmap::forEachCell(const CellVisitor& visitor) {
+    if (m_cells.empty()) return;
+    if (!visitor) throw std::bad_function_call();
+    for (Cell& c : m_cells) visitor(c);
+}
+
+void Cellmap::forEachCell(const ConstCellVisitor& visitor) const {
+    if (m_cells.empty()) return;
+    if (!visitor) throw std::bad_function_call();
+    for (const Cell& c : m_cells) visitor(c);
+}
+
+ErrorStatus Cellmap::blackAndWhite() {
+    for (Cell& c : m_cells) c = Cell(c.any() ? 1u : 0u);
+    return ErrorStatus::Success;
+}
+
+ErrorStatus Cellmap::invert() {
+    // Every position of the grid is visited; a grid whose cells were moved
+    // away has none to visit.
+    if (!cellsMatchCounts()) return ErrorStatus::Success;
+    for (Cell& c : m_cells) c = Cell(c.any() ? 0u : 1u);
+    return ErrorStatus::Success;
+}
+
+ErrorStatus Cellmap::runMask(const Cell& mask) {
+    for (Cell& c : m_cells) c &= mask;
+    return ErrorStatus::Success;
+}
+
+ErrorStatus Cellmap::selectMask(const Cell& mask) {
+    const std::uint64_t m = mask.val();
+    for (Cell& c : m_cells)
+        if ((c.val() & m) == 0) c = Cell();
+    return ErrorStatus::Success;
+}
+
+ErrorStatus Cellmap::selectOnlyIfMask(const Cell& mask) {
+    const std::uint64_t m = mask.val();
+    for (Cell& c : m_cells)
+        if ((c.val() & m) != m) c = Cell();
+    return ErrorStatus::Success;
+}
+
+int Cellmap::numNonEmptyCells(const Cell& mask) const {
+    const std::uint64_t m = mask.val();
+    const auto n = std::count_if(m_cells.begin(), m_cells.end(), [m](const Cell& c) { return (c.val() & m) != 0; });
+    return n > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(n);
+}
+
+bool Cellmap::isBlank() const {
+    return std::all_of(m_cells.begin(), m_cells.end(), [](const Cell& c) { return c.none(); });
+}
+
+bool Cellmap::isEntirelyFilled() const {
+    return std::all_of(m_cells.begin(), m_cells.end(), [](const Cell& c) { return c.any(); });
+}
+
+bool Cellmap::operator&&(const Cellmap& other) const {
+    if (m_rows != other.m_rows || m_cols != other.m_cols) throw std::runtime_error("Cellmaps Dont match!");
+    const std::size_t n = std::min(m_cells.size(), other.m_cells.size());
+    for (std::size_t k = 0; k < n; ++k)
+        if (m_cells[k].any() && other.m_cells[k].any()) return true;
+    return false;
+}
+
+bool Cellmap::operator||(const Cellmap& other) const {
+    if (m_rows != other.m_rows || m_cols != other.m_cols) throw std::runtime_error("Cellmaps Don't match!");
+    return !isBlank() || !other.isBlank();
+}
+
+void Cellmap::reset() noexcept {
+    m_rows = 0;
+    m_cols = 0;
+    m_minXLoc = 0;
+    m_minYLoc = 0;
+    m_xOrigin = 0.0;
+    m_yOrigin = 0.0;
+    m_xLength = 0.0;
+    m_yLength = 0.0;
+    m_cells.clear();
+}
+
+}  // namespace ZEL

@@ -1,0 +1,119 @@
+// Rasterising sampled points into a grid, turning filled cells back into
+// points, and cutting a model-space window out of a grid.
+#include <zel/Cellmap.h>
+#include <zel/CellmapUtils.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Numeric.h"
+
+namespace ZEL {
+
+namespace {
+
+constexpr std::uint64_t kMaximumRasterCells = 4000000000ull;
+constexpr std::uint64_t kCounterUnit = std::uint64_t{1} << 56;
+constexpr std::uint64_t kCounterFull = std::uint64_t{0xFF} << 56;
+
+bool allFinite(const AliveCellList& points) {
+    return std::all_of(points.begin(), points.end(),
+                       [](const AliveCell& p) { return std::isfinite(p.xLoc()) && std::isfinite(p.yLoc()); });
+}
+
+// Lattice line of a point relative to the grid's origin, clamped into the
+// grid. For a positive resolution the clamp never changes a result (the
+// origin is the minimum and rounding is monotonic); it keeps a zero or NaN
+// resolution from addressing outside the array.
+std::uint32_t lineOf(const Resolution& res, double delta, std::uint32_t lines) {
+    const std::int32_t i = core::saturatingInt32(res.roundQuotient(delta / res.value()));
+    if (i < 0) return 0;
+    return static_cast<std::uint32_t>(i) >= lines ? lines - 1 : static_cast<std::uint32_t>(i);
+}
+
+}  // namespace
+
+void Cellmap::createCellmapFromAliveCells(const AliveCellList& points, bool countPoints) {
+    m_cells.clear();
+    if (points.empty() || !allFinite(points)) {
+        reset();
+        return;
+    }
+    double minX = points.front().xLoc(), maxX = minX;
+    double minY = points.front().yLoc(), maxY = minY;
+    for (const AliveCell& p : points) {
+        minX = std::min(minX, p.xLoc());
+        maxX = std::max(maxX, p.xLoc());
+        minY = std::min(minY, p.yLoc());
+        maxY = std::max(maxY, p.yLoc());
+    }
+    m_xOrigin = minX;
+    m_yOrigin = minY;
+    m_xLength = std::fabs(maxX - minX);
+    m_yLength = std::fabs(maxY - minY);
+    m_minXLoc = m_resolution.apply(m_xOrigin);
+    m_minYLoc = m_resolution.apply(m_yOrigin);
+    const std::int64_t rows = static_cast<std::int64_t>(m_resolution.apply(m_yLength)) + 1;
+    const std::int64_t cols = static_cast<std::int64_t>(m_resolution.apply(m_xLength)) + 1;
+    // A non-positive count only comes from a negative resolution value; the
+    // cell limit is checked before anything is allocated.
+    if (rows <= 0 || cols <= 0 || static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols) > kMaximumRasterCells) {
+        reset();
+        return;
+    }
+    m_rows = static_cast<std::uint32_t>(rows);
+    m_cols = static_cast<std::uint32_t>(cols);
+    m_cells.assign(static_cast<std::size_t>(rows * cols), Cell());
+
+    for (const AliveCell& p : points) {
+        const std::uint32_t r = lineOf(m_resolution, p.yLoc() - m_yOrigin, m_rows);
+        const std::uint32_t c = lineOf(m_resolution, p.xLoc() - m_xOrigin, m_cols);
+        std::uint64_t v = m_cells[static_cast<std::size_t>(r) * m_cols + c].val();
+        const std::uint64_t value = p.value().val();
+        if (countPoints && value != 0 && (v & kCounterFull) != kCounterFull) v += kCounterUnit;
+        m_cells[static_cast<std::size_t>(r) * m_cols + c] = Cell(v | value);
+    }
+}
+
+ErrorStatus Cellmap::getAliveCells(AliveCellList& out) const {
+    if (!cellsMatchCounts()) return ErrorStatus::Success;
+    for (std::uint32_t r = 0; r < m_rows; ++r) {
+        const Cell* row = m_cells.data() + static_cast<std::size_t>(r) * m_cols;
+        for (std::uint32_t c = 0; c < m_cols; ++c) {
+            if (row[c].none()) continue;
+            const Point2 at = cellLoc(r, c);
+            out.emplace_back(at.first, at.second, row[c].val());
+        }
+    }
+    return ErrorStatus::Success;
+}
+
+void CellmapUtils::addAliveCell(AliveCellList& list, double x, double y, std::uint64_t value) {
+    list.emplace_back(x, y, value);
+}
+
+CellmapPtr CellmapUtils::getCellmapForArea(const CellmapPtr& grid, const Area& area) {
+    if (!grid || grid->isEmpty()) return CellmapPtr();
+    const Cellmap& src = *grid;
+    const AliveCellList corners{AliveCell(area[0].first, area[0].second, 0), AliveCell(area[1].first, area[1].second, 0)};
+    auto out = std::make_shared<Cellmap>(src.res(), corners, false);
+    if (out->isEmpty()) return out;
+
+    // Overlap of the two lattice windows, in local indices of the new grid;
+    // compared as signed 64-bit numbers so that grids straddling 0 work.
+    const std::int64_t rowShift = static_cast<std::int64_t>(out->minYLoc()) - src.minYLoc();
+    const std::int64_t colShift = static_cast<std::int64_t>(out->minXLoc()) - src.minXLoc();
+    const std::int64_t rowBegin = std::max<std::int64_t>(0, -rowShift);
+    const std::int64_t rowEnd = std::min<std::int64_t>(out->rows(), static_cast<std::int64_t>(src.rows()) - rowShift);
+    const std::int64_t colBegin = std::max<std::int64_t>(0, -colShift);
+    const std::int64_t colEnd = std::min<std::int64_t>(out->cols(), static_cast<std::int64_t>(src.cols()) - colShift);
+    if (rowBegin >= rowEnd || colBegin >= colEnd) return out;
+
+    for (std::int64_t i = rowBegin; i < rowEnd; ++i) {
+        const auto srcFirst = src.cellBegin() + (i + rowShift) * src.cols() + (colBegin + colShift);
+        std::copy(srcFirst, srcFirst + (colEnd - colBegin), out->cellBegin() + i * out->cols() + colBegin);
+    }
+    return out;
+}
+
+}  // namespace ZEL
