@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -320,6 +323,76 @@ TEST(SplitByValue, OneGridPerValueOverItsBoundingBox) {
     std::vector<CellmapPtr> none;
     ASSERT_EQ(CellmapUtils::splitIntoUniqueCellmaps(makeGrid({{0, 0}}), none), ErrorStatus::Success);
     EXPECT_TRUE(none.empty());
+}
+
+// The split as described: an ordered set of values, then two passes over the
+// cells per value (bounding box by flat index, then the copy).
+std::vector<CellmapPtr> describedSplit(const Cellmap& S) {
+    std::set<std::uint64_t> values;
+    for (std::uint32_t i = 0; i < S.numCells(); ++i)
+        if (S.getCell(i).val() != 0) values.insert(S.getCell(i).val());
+    std::vector<CellmapPtr> out;
+    for (const std::uint64_t v : values) {
+        std::uint32_t r0 = S.rows(), r1 = 0, c0 = S.cols(), c1 = 0;
+        for (std::uint32_t i = 0; i < S.numCells(); ++i)
+            if (S.getCell(i).val() == v) {
+                r0 = std::min(r0, i / S.cols()), r1 = std::max(r1, i / S.cols());
+                c0 = std::min(c0, i % S.cols()), c1 = std::max(c1, i % S.cols());
+            }
+        auto g = std::make_shared<Cellmap>(S.res(), r1 - r0 + 1, c1 - c0 + 1, S.minXLoc() + static_cast<int>(c0),
+                                           S.minYLoc() + static_cast<int>(r0), 0u);
+        for (std::uint32_t i = 0; i < S.numCells(); ++i)
+            if (S.getCell(i).val() == v) g->getCell(i / S.cols() - r0, i % S.cols() - c0) = Cell(v);
+        out.push_back(g);
+    }
+    return out;
+}
+
+TEST(SplitByValue, MatchesTheDescribedSplitOnRandomGrids) {
+    std::mt19937 gen(515u);
+    for (int round = 0; round < 40; ++round) {
+        const std::uint32_t rows = 1 + gen() % 15, cols = 1 + gen() % 15;
+        const std::uint64_t values[] = {0, 0, 1, 2, 7, M, M | 1, ~0ULL};
+        const std::uint32_t spread = 2 + round % 7;  // few or many distinct values
+        const Rows g = generate(rows, cols, [&](int, int) { return values[gen() % spread]; });
+        auto src = std::make_shared<Cellmap>(kRes, rows, cols, -3 + round, 100 - round, 0u);
+        for (std::uint32_t r = 0; r < rows; ++r)
+            for (std::uint32_t c = 0; c < cols; ++c) src->getCell(r, c) = Cell(g[r][c]);
+        std::vector<CellmapPtr> got;
+        ASSERT_EQ(CellmapUtils::splitIntoUniqueCellmaps(src, got), ErrorStatus::Success);
+        const std::vector<CellmapPtr> want = describedSplit(*src);
+        ASSERT_EQ(got.size(), want.size()) << "round " << round;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << ", grid " << k);
+            expectSameGeometry(*got[k], *want[k]);
+            EXPECT_EQ(rowsOf(*got[k]), rowsOf(*want[k]));
+        }
+    }
+}
+
+// ---- hostile geometry ----------------------------------------------------------
+
+// Lengths are copied, never computed with, so NaN passes through; offsets at
+// the end of the 32-bit lattice wrap as the grid's own offset arithmetic does.
+TEST(SectionGeometry, NaNLengthsAndOffsetsAtTheLatticeEnd) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto src = std::make_shared<Cellmap>(kRes, 2u, 3u, 0, 0, nan, nan, nan, nan, 0u);
+    src->getCell(1, 2) = Cell(4);
+    CellmapPtr summary;
+    ASSERT_EQ(CellmapUtils::getHZReducedCellmap(src, summary), ErrorStatus::Success);
+    EXPECT_EQ(rowsOf(*summary), (Rows{{0, 0, M}}));
+    EXPECT_TRUE(std::isnan(summary->xLength()));
+    EXPECT_EQ(summary->yLength(), 1.0);
+
+    const std::int32_t top = std::numeric_limits<std::int32_t>::max();
+    auto edge = std::make_shared<Cellmap>(kRes, 2u, 3u, top, top - 1, 0u);
+    edge->getCell(1, 2) = Cell(4);
+    std::vector<CellmapPtr> parts;
+    ASSERT_EQ(CellmapUtils::splitIntoUniqueCellmaps(edge, parts), ErrorStatus::Success);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0]->minXLoc(), std::numeric_limits<std::int32_t>::min() + 1);
+    EXPECT_EQ(parts[0]->minYLoc(), top);
+    EXPECT_EQ(rowsOf(*parts[0]), (Rows{{4}}));
 }
 
 // ---- failures ----------------------------------------------------------------
