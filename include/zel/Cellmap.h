@@ -236,8 +236,8 @@ struct ZEL_API Cellmap {
     /// half turn): pad by max(rows, cols), forward-map every filled cell with
     /// truncation, then trim all sides. Empty cells are not mapped, so they
     /// never erase a filled one; of filled cells that land on one target the
-    /// last in row-major order wins, and targets no cell lands on stay empty. A NaN or infinite angle returns
-    /// Failure and changes nothing. Throws std::length_error, unchanged, when
+    /// last in row-major order wins, and targets no cell lands on stay empty.
+    /// A NaN or infinite angle returns Failure and changes nothing. Throws std::length_error, unchanged, when
     /// the padded grid would exceed 32-bit counts.
     ErrorStatus rotate(double angle);
     /// A new grid of rows [rowBegin, rowEnd) and columns [colBegin, colEnd),
