@@ -182,7 +182,9 @@ TEST(Atomicity, InPlaceOperationsLeaveTheOtherGridAlone) {
             CellmapPtr g = input.make();
             const std::uint32_t cells = g ? g->numCells() : 0;
             EXPECT_EQ(op(g), ErrorStatus::Failure) << name << " / " << input.name;
-            if (g) EXPECT_EQ(g->numCells(), cells);
+            if (g) {
+                EXPECT_EQ(g->numCells(), cells);
+            }
         }
     }
 }
