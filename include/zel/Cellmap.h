@@ -65,8 +65,10 @@ struct ZEL_API Cellmap {
     /// Rasterised from points: covers their bounding box; each point's value
     /// is ORed into the cell it falls in. With countPoints the top byte of a
     /// cell counts its filled points (saturating at 255) before the OR. More
-    /// than 4,000,000,000 cells, an empty list, or a NaN or infinite
-    /// coordinate give a grid with 0 rows and 0 columns (nothing allocated).
+    /// than 4,000,000,000 cells or more than 2^31 - 1 lines on one axis
+    /// (a span too wide for a double included), an empty list, or a NaN or
+    /// infinite coordinate give a grid with 0 rows and 0 columns (nothing
+    /// allocated).
     Cellmap(const Resolution& res, const AliveCellList& points, bool countPoints);
     /// Copy of every field and of the cells.
     Cellmap(const Cellmap& other);
