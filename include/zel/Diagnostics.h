@@ -22,7 +22,8 @@ ZEL_API std::string to_Hex(const AliveCell& point);
 /// "x " x TAB "y " y TAB to_string(value), reals in the default stream form.
 ZEL_API std::string to_string(const AliveCell& point);
 /// One line per row from the highest row down, each cell as to_Hex followed
-/// by TAB, each line ending in LF.
+/// by TAB, each line ending in LF. A grid whose cells were moved away is
+/// written as a grid of 0 rows (an empty string).
 ZEL_API std::string to_Hex(const Cellmap& grid);
 /// As to_Hex(Cellmap) with to_Int for the cells.
 ZEL_API std::string to_Int(const Cellmap& grid);
@@ -31,11 +32,16 @@ ZEL_API std::string to_Int(const Cellmap& grid);
 /// Every distinct value gets a random palette colour (fresh seed per call);
 /// the smallest value is white. Returns true also when the file cannot be
 /// opened, after printing "bitmap_image::save_image(): Error - Could not open
-/// file <path> for writing!" to stderr.
+/// file <path> for writing!" to stderr. A grid whose cells were moved away is
+/// written as a picture of 0 x 0 pixels (headers only). Throws
+/// std::length_error, writing nothing, for a picture too large for the BMP
+/// size fields (over 4 GB).
 ZEL_API bool dumpCellmapBMP(const Cellmap& cellmap, const std::string& path);
 /// Writes a grey-level BMP of heat(cell): grey = 255 - trunc(v * 255 / max),
-/// heat value 0 in the empty-cell colour. An empty heat throws
-/// std::bad_function_call before anything is written.
+/// heat value 0 in the empty-cell colour. heat is called twice per cell, in
+/// array order (for the maximum, then for the pixels). An empty heat throws
+/// std::bad_function_call before anything is written, for every grid, also
+/// one without cells. Moved-from grids and sizes as for dumpCellmapBMP.
 ZEL_API bool dumpHeatmapBMP(const Cellmap& cellmap, const std::string& path, const CellValueFunction& heat);
 /// dumpCellmapBMP to DebugSettings::getFileName(name, exactName).
 ZEL_API bool dumpCellmap(const Cellmap& cellmap, const std::string& name, bool exactName);
