@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
-#include <stdexcept>
 
 namespace ZEL::diagnostics {
 
@@ -22,13 +21,14 @@ void put32(std::uint8_t* at, std::uint32_t v) noexcept {
 
 }  // namespace
 
+bool BmpImage::fits(std::uint32_t width, std::uint32_t height) noexcept {
+    // Checked by division so that row x height is formed only when it fits.
+    constexpr std::uint64_t kMaxImage = std::numeric_limits<std::uint32_t>::max() - kHeaderBytes;
+    return height == 0 || rowBytes(width) <= kMaxImage / height;
+}
+
 BmpImage::BmpImage(std::uint32_t width, std::uint32_t height) {
     const std::uint64_t row = rowBytes(width);
-    // The header's size fields are 32 bits wide: a larger file cannot be
-    // described, and wrapped sizes would give a broken picture. Checked by
-    // division so that row x height is formed only when it fits.
-    constexpr std::uint64_t kMaxImage = std::numeric_limits<std::uint32_t>::max() - kHeaderBytes;
-    if (height != 0 && row > kMaxImage / height) throw std::length_error("bitmap too large");
     const std::uint64_t imageSize = row * height;
     m_rowBytes = static_cast<std::size_t>(row);
     m_file.assign(kHeaderBytes + static_cast<std::size_t>(imageSize), 0);
@@ -48,14 +48,18 @@ BmpImage::BmpImage(std::uint32_t width, std::uint32_t height) {
 }
 
 bool BmpImage::save(const std::string& path) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out;
+    if (path.find('\0') == std::string::npos) out.open(path, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
-        std::cerr << "bitmap_image::save_image(): Error - Could not open file " << path << " for writing!"
-                  << std::endl;
+        // One insertion, so that lines of dumps failing on other threads do
+        // not interleave within a line.
+        std::cerr << ("bitmap_image::save_image(): Error - Could not open file " + path + " for writing!\n")
+                  << std::flush;
         return false;
     }
     out.write(reinterpret_cast<const char*>(m_file.data()), static_cast<std::streamsize>(m_file.size()));
-    return true;
+    out.close();
+    return !out.fail();
 }
 
 }  // namespace ZEL::diagnostics

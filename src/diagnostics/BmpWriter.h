@@ -33,9 +33,12 @@ inline DrawableCells drawableCells(const Cellmap& grid) noexcept {
 /// rows, laid out exactly as they go to disk, so saving is a single write.
 class BmpImage {
 public:
-    /// width x height pixels, all black, padding bytes zero. Throws
-    /// std::length_error when the file size does not fit the 32-bit header
-    /// field (a picture of more than about 4 GB).
+    /// Whether a width x height picture fits the 32-bit size fields of the
+    /// header (a file of at most 4 GiB - 1 bytes).
+    static bool fits(std::uint32_t width, std::uint32_t height) noexcept;
+
+    /// width x height pixels, all black, padding bytes zero. Requires
+    /// fits(width, height).
     BmpImage(std::uint32_t width, std::uint32_t height);
 
     /// Bytes per stored row: width x 3 + (width mod 4), which is width x 3
@@ -57,8 +60,11 @@ public:
         at[2] = colour.red;
     }
 
-    /// Creates or truncates path and writes the file. When the file cannot
-    /// be opened, prints the writer's error line to stderr and returns false.
+    /// Creates or truncates path and writes the file; true when every byte
+    /// was written. When the file cannot be opened (also for a path holding a
+    /// NUL character, which the system would cut short and so open a
+    /// different file), prints the writer's error line to stderr and returns
+    /// false.
     bool save(const std::string& path) const;
 
     static constexpr std::size_t kHeaderBytes = 54;

@@ -2,6 +2,7 @@
 #include <zel/DebugSettings.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace ZEL {
 
@@ -22,11 +23,18 @@ std::string DebugSettings::getFileName(const std::string& name, bool exactName) 
 std::string DebugSettings::random_string(std::size_t length) {
     static constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     static constexpr int kAlphabetSize = sizeof(kAlphabet) - 1;
-    std::string s;
-    s.reserve(length);
-    // std::rand is the host's generator: we never seed it, so a host that
-    // seeds it controls the names.
-    for (std::size_t i = 0; i < length; ++i) s.push_back(kAlphabet[std::rand() % kAlphabetSize]);
+    // std::rand need not be safe to call from several threads, and hosts
+    // dump from their own threads: library callers draw under one lock, and
+    // a name's characters come from consecutive draws. The lock cannot cover
+    // calls the host makes to std::rand itself.
+    static std::mutex randLock;
+    std::string s(length, '0');
+    {
+        const std::lock_guard<std::mutex> hold(randLock);
+        // std::rand is the host's generator: we never seed it, so a host
+        // that seeds it controls the names.
+        for (char& ch : s) ch = kAlphabet[std::rand() % kAlphabetSize];
+    }
     return s;
 }
 

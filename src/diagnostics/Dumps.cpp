@@ -8,8 +8,8 @@
 #include <cmath>
 #include <exception>
 #include <functional>
-#include <map>
 #include <random>
+#include <vector>
 
 #include "diagnostics/BmpWriter.h"
 
@@ -31,49 +31,42 @@ constexpr std::array<RGB, 50> kPalette = {{
     {255, 0, 127},   {255, 0, 95},    {255, 0, 63},    {255, 0, 31},    {0, 0, 0},
 }};
 
-using ColourTable = std::map<std::uint64_t, RGB>;
-
-// A small direct-mapped cache in front of the colour table. Grids hold few
-// distinct values, usually in runs or simple patterns, so most cells are
-// answered here instead of by a tree search; the table stays the one source
-// of the colours, so the picture is the same as with a lookup per cell.
-class TableCache {
+// The colour table of one cellmap image: the distinct values in ascending
+// order with a colour each. A sorted array rather than a tree, so that the
+// lookup per pixel is a binary search over contiguous memory.
+class ColourTable {
 public:
-    explicit TableCache(ColourTable& table) : m_table(table) {}
-
-    // Enters v into the table with a default colour unless it is known.
-    void note(std::uint64_t v) {
-        Slot& s = slot(v);
-        if (s.valid && s.key == v) return;
-        auto it = m_table.emplace(v, RGB{0, 0, 0}).first;
-        s = {true, v, it->second};
+    explicit ColourTable(const diagnostics::DrawableCells& cells) {
+        const std::size_t n = static_cast<std::size_t>(cells.rows) * cells.cols;
+        m_values.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) m_values.push_back(cells.first[i].val());
+        std::sort(m_values.begin(), m_values.end());
+        m_values.erase(std::unique(m_values.begin(), m_values.end()), m_values.end());
+        m_values.shrink_to_fit();
+        m_colours.resize(m_values.size());
     }
 
-    // The colour of v, which must be in the table.
-    const RGB& colour(std::uint64_t v) {
-        Slot& s = slot(v);
-        if (!(s.valid && s.key == v)) s = {true, v, m_table.find(v)->second};
-        return s.colour;
+    std::size_t size() const noexcept { return m_values.size(); }
+    // Colour of the k-th smallest value.
+    RGB& entry(std::size_t k) noexcept { return m_colours[k]; }
+    // Colour of a value of the grid the table was built from.
+    const RGB& colourOf(std::uint64_t v) const noexcept {
+        const auto at = std::lower_bound(m_values.begin(), m_values.end(), v);
+        return m_colours[static_cast<std::size_t>(at - m_values.begin())];
     }
-
-    // Colours change after the values are collected: start over.
-    void forget() noexcept { m_slots.fill(Slot{}); }
 
 private:
-    struct Slot {
-        bool valid = false;
-        std::uint64_t key = 0;
-        RGB colour{0, 0, 0};
-    };
-    static constexpr int kBits = 6;
-
-    Slot& slot(std::uint64_t v) noexcept {
-        return m_slots[static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - kBits))];
-    }
-
-    ColourTable& m_table;
-    std::array<Slot, std::size_t{1} << kBits> m_slots{};
+    std::vector<std::uint64_t> m_values;
+    std::vector<RGB> m_colours;
 };
+
+// A dump name is a file name inside the dump folder: a separator would reach
+// another folder (".." leaves the folder altogether) and a NUL would cut the
+// path short, so such names are refused.
+bool isPlainName(const std::string& name) noexcept {
+    static constexpr char kRefused[] = {'/', '\\', '\0'};
+    return name.find_first_of(kRefused, 0, sizeof kRefused) == std::string::npos;
+}
 
 // One fresh seed per picture. Should the system source be unavailable
 // (std::random_device throws), the clock stands in rather than letting an
@@ -91,27 +84,23 @@ std::uint32_t freshSeed() {
 
 bool dumpCellmapBMP(const Cellmap& cellmap, const std::string& path) {
     const diagnostics::DrawableCells cells = diagnostics::drawableCells(cellmap);
-    const std::size_t n = static_cast<std::size_t>(cells.rows) * cells.cols;
+    if (!diagnostics::BmpImage::fits(cells.cols, cells.rows)) return false;
 
-    ColourTable table;
-    TableCache cache(table);
-    for (std::size_t i = 0; i < n; ++i) cache.note(cells.first[i].val());
-
+    ColourTable table(cells);
     std::mt19937 generator(freshSeed());
     std::uniform_int_distribution<int> entry(1, 49);
-    for (auto& [value, colour] : table) colour = kPalette[static_cast<std::size_t>(entry(generator))];
-    if (!table.empty()) table.begin()->second = kPalette[0];
-    cache.forget();
+    for (std::size_t k = 0; k < table.size(); ++k)
+        table.entry(k) = kPalette[static_cast<std::size_t>(entry(generator))];
+    if (table.size() != 0) table.entry(0) = kPalette[0];
 
     diagnostics::BmpImage image(cells.cols, cells.rows);
     for (std::uint32_t r = 0; r < cells.rows; ++r) {
         const Cell* row = cells.first + static_cast<std::size_t>(r) * cells.cols;
         std::uint8_t* out = image.rowFromBottom(r);
         for (std::uint32_t c = 0; c < cells.cols; ++c, out += 3)
-            diagnostics::BmpImage::setPixel(out, cache.colour(row[c].val()));
+            diagnostics::BmpImage::setPixel(out, table.colourOf(row[c].val()));
     }
-    image.save(path);
-    return true;
+    return image.save(path);
 }
 
 bool dumpHeatmapBMP(const Cellmap& cellmap, const std::string& path, const CellValueFunction& heat) {
@@ -119,6 +108,7 @@ bool dumpHeatmapBMP(const Cellmap& cellmap, const std::string& path, const CellV
     // every grid, including one without cells where it would never be called.
     if (!heat) throw std::bad_function_call();
     const diagnostics::DrawableCells cells = diagnostics::drawableCells(cellmap);
+    if (!diagnostics::BmpImage::fits(cells.cols, cells.rows)) return false;
     const std::size_t n = static_cast<std::size_t>(cells.rows) * cells.cols;
 
     std::uint64_t max = 0;
@@ -147,11 +137,11 @@ bool dumpHeatmapBMP(const Cellmap& cellmap, const std::string& path, const CellV
             diagnostics::BmpImage::setPixel(out, RGB{grey, grey, grey});
         }
     }
-    image.save(path);
-    return true;
+    return image.save(path);
 }
 
 bool dumpCellmap(const Cellmap& cellmap, const std::string& name, bool exactName) {
+    if (!isPlainName(name)) return false;
     return dumpCellmapBMP(cellmap, DebugSettings::getFileName(name, exactName));
 }
 
@@ -162,6 +152,7 @@ bool dumpCellmap(const CellmapPtr& cellmap, const std::string& name, bool exactN
 
 bool dumpHeatmap(const Cellmap& cellmap, const std::string& name, const CellValueFunction& heat,
                  bool exactName) {
+    if (!isPlainName(name)) return false;
     return dumpHeatmapBMP(cellmap, DebugSettings::getFileName(name, exactName), heat);
 }
 
