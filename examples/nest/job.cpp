@@ -97,6 +97,24 @@ bool toOrientation(const std::string& token, Turns& turns, bool& mirror) {
     return true;
 }
 
+// Even-odd filling gives a polygon area unless all its vertices lie on one
+// line. The signed (shoelace) area would not do: a bow-tie's two halves
+// cancel although both are filled.
+bool enclosesArea(const std::vector<Vec2>& v) {
+    const Vec2& a = v[0];
+    std::size_t k = 1;
+    while (k < v.size() && v[k] == a) ++k;
+    if (k == v.size()) return false;
+    const double dx = v[k].first - a.first, dy = v[k].second - a.second;
+    const double scale = dx * dx + dy * dy;
+    for (std::size_t i = k + 1; i < v.size(); ++i) {
+        const double cross = dx * (v[i].second - a.second) - dy * (v[i].first - a.first);
+        const double ex = v[i].first - a.first, ey = v[i].second - a.second;
+        if (std::fabs(cross) > 1e-9 * std::sqrt(scale * (ex * ex + ey * ey))) return true;
+    }
+    return false;
+}
+
 // Parses one non-blank line; returns an empty string or what is wrong with it.
 std::string parseLine(const std::vector<std::string>& tok, PartSpec& out) {
     if (tok.size() < 4) return "expected NAME COUNT ORIENTATIONS SHAPE NUMBERS..., got " +
@@ -132,13 +150,7 @@ std::string parseLine(const std::vector<std::string>& tok, PartSpec& out) {
         if (v.size() < 6) return "poly needs at least 3 vertices";
         std::vector<Vec2> pts;
         for (std::size_t i = 0; i < v.size(); i += 2) pts.emplace_back(v[i], v[i + 1]);
-        double twiceArea = 0;
-        for (std::size_t i = 0; i < pts.size(); ++i) {
-            const Vec2& a = pts[i];
-            const Vec2& b = pts[(i + 1) % pts.size()];
-            twiceArea += a.first * b.second - b.first * a.second;
-        }
-        if (std::fabs(twiceArea) <= 1e-12) return "poly encloses no area";
+        if (!enclosesArea(pts)) return "poly encloses no area (its vertices lie on one line)";
         out.shape = polygon(std::move(pts));
     } else {
         return "unknown shape '" + kind + "' (rect, circle, ring or poly)";
@@ -217,6 +229,31 @@ bool readParts(std::istream& in, const std::string& fileName, std::vector<PartSp
     }
     parts = std::move(result);
     return true;
+}
+
+Vec2 shapeSize(const Shape& shape) {
+    if (shape.kind != Shape::Kind::Polygon) return {2 * shape.radius, 2 * shape.radius};
+    double x0 = shape.vertices[0].first, x1 = x0, y0 = shape.vertices[0].second, y1 = y0;
+    for (const Vec2& p : shape.vertices) {
+        x0 = std::min(x0, p.first);
+        x1 = std::max(x1, p.first);
+        y0 = std::min(y0, p.second);
+        y1 = std::max(y1, p.second);
+    }
+    return {x1 - x0, y1 - y0};
+}
+
+bool mayFit(const PartSpec& part, double width, double height) {
+    const Vec2 size = shapeSize(part.shape);
+    const double w = size.first, h = size.second;
+    switch (part.turns) {
+        case Turns::None:
+        case Turns::Half: return w <= width && h <= height;
+        case Turns::Quarter: return (w <= width && h <= height) || (w <= height && h <= width);
+        case Turns::Eighth: break;
+    }
+    // Turned freely a part needs at least its longer side along a diagonal.
+    return std::max(w, h) <= std::hypot(width, height);
 }
 
 std::string orientationName(Turns turns, bool mirror) {

@@ -57,6 +57,14 @@ std::vector<PartSpec> defaultParts();
 /// parts as it was.
 bool readParts(std::istream& in, const std::string& fileName, std::vector<PartSpec>& parts, std::string& error);
 
+/// Width and height of the shape's bounding box.
+Vec2 shapeSize(const Shape& shape);
+
+/// False when the part cannot fit a sheet of the given size in any of its
+/// orientations (judged by its bounding box), so it need not be rasterised:
+/// a part far larger than the sheet would cost memory for nothing.
+bool mayFit(const PartSpec& part, double width, double height);
+
 /// "none", "half", "quarter" or "eighth", with "+mirror" when mirroring is allowed.
 std::string orientationName(Turns turns, bool mirror);
 

@@ -23,7 +23,12 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitOutput = 1;
 constexpr int kExitUsage = 2;
-constexpr double kMaxCellsPerSide = 4096;
+// Twice the library's fine grid: beyond it a turned part (rotate pads by its
+// own size on every side) costs hundreds of megabytes.
+constexpr double kMaxCellsPerSide = 2048;
+// Progress lines start once a job has run this long, so a quick job
+// prints nothing but its table.
+constexpr double kProgressAfterSeconds = 1.0;
 constexpr double kMinCellsPerSide = 8;
 constexpr double kMaxSheetSide = 1e6;
 constexpr long kMaxParts = 5000;
@@ -59,7 +64,8 @@ Options:
   --out FILE           the BMP picture of the final sheet (default nest.bmp)
   --layers FILE        also write the final sheet as text, one hexadecimal cell
                        value per cell (bit n = layer n), for checking
-  --quiet              no progress lines on standard error
+  --quiet              no progress lines on standard error (they appear once a
+                       job has run for a second, one line per part)
   --help               show this text
 
 Parts file: one part per line; '#' starts a comment, blank lines are ignored.
@@ -294,11 +300,17 @@ int run(const Config& cfg, const std::vector<nest::PartSpec>& specs) {
     std::vector<Instance> instances;
     for (std::size_t k = 0; k < specs.size(); ++k) {
         const nest::PartSpec& p = specs[k];
-        ZEL::AliveCellList points;
-        nest::sampleShape(p.shape, cell / 2, 1, points);
-        const ZEL::Cellmap base(res, points, false);
-        orientations.push_back(nest::makeOrientations(base, p.turns, p.mirror, cfg.spacing, gapCells, !cfg.partInPart));
-        const auto cells = static_cast<std::uint32_t>(base.numNonEmptyCells(ZEL::Cell::one()));
+        // A part that cannot fit the sheet is never rasterised: it gets no
+        // orientation, so it is reported as not placed, and comes last.
+        std::uint32_t cells = 0;
+        orientations.emplace_back();
+        if (nest::mayFit(p, cfg.width, cfg.height)) {
+            ZEL::AliveCellList points;
+            nest::sampleShape(p.shape, cell / 2, 1, points);
+            const ZEL::Cellmap base(res, points, false);
+            orientations.back() = nest::makeOrientations(base, p.turns, p.mirror, cfg.spacing, gapCells, !cfg.partInPart);
+            cells = static_cast<std::uint32_t>(base.numNonEmptyCells(ZEL::Cell::one()));
+        }
         for (int i = 1; i <= p.count; ++i)
             instances.push_back({k, p.count > 1 ? p.name + "#" + std::to_string(i) : p.name, cells});
     }
@@ -326,7 +338,8 @@ int run(const Config& cfg, const std::vector<nest::PartSpec>& specs) {
             r.cells = o.cells;
             placedCells += o.cells;
         }
-        if (!cfg.quiet) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!cfg.quiet && elapsed >= kProgressAfterSeconds) {
             std::fprintf(stderr, "nest: [%2zu/%zu] %-12s ", i + 1, instances.size(), instances[i].name.c_str());
             if (r.placed) std::fprintf(stderr, "placed at (%.1f, %.1f), orientation %s\n", r.x, r.y, r.orientation.c_str());
             else std::fprintf(stderr, "does not fit\n");
@@ -337,6 +350,9 @@ int run(const Config& cfg, const std::vector<nest::PartSpec>& specs) {
 
     // ---- outputs -----------------------------------------------------------
     const ZEL::Cellmap& layers = nester.layers();
+    // The picture writer reports success even when it cannot open its file,
+    // so the file is opened (and emptied) here first and its size checked
+    // afterwards: the headers alone are 54 bytes.
     {
         std::ofstream probe(cfg.outFile, std::ios::binary);
         if (!probe) {
@@ -345,6 +361,11 @@ int run(const Config& cfg, const std::vector<nest::PartSpec>& specs) {
         }
     }
     ZEL::dumpCellmapBMP(layers, cfg.outFile);
+    std::error_code sizeError;
+    if (std::filesystem::file_size(cfg.outFile, sizeError) <= 54 || sizeError) {
+        std::cerr << "nest: cannot write the picture to " << cfg.outFile << '\n';
+        return kExitOutput;
+    }
     if (!cfg.layersFile.empty() && !writeLayers(cfg.layersFile, layers, gapCells, results)) {
         std::cerr << "nest: cannot write the layers to " << cfg.layersFile << '\n';
         return kExitOutput;

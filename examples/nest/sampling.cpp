@@ -119,16 +119,26 @@ void sampleShape(const Shape& shape, double step, std::uint64_t value, ZEL::Aliv
 
 void sampleBlocked(const Blocked& region, double width, double height, double step, std::uint64_t value,
                    ZEL::AliveCellList& out) {
-    ZEL::AliveCellList pts;
-    if (region.round) {
-        sampleDiscOrRing(region.cx, region.cy, region.r, 0, step, value, pts);
-    } else {
-        const double x0 = std::min(region.x0, region.x1), x1 = std::max(region.x0, region.x1);
-        const double y0 = std::min(region.y0, region.y1), y1 = std::max(region.y0, region.y1);
-        samplePolygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, step, value, pts);
-    }
-    for (const ZEL::AliveCell& p : pts) {
-        if (p.xLoc() >= 0 && p.xLoc() <= width && p.yLoc() >= 0 && p.yLoc() <= height) out.push_back(p);
+    // Clipped before sampling: an obstacle may reach far past the sheet, and
+    // only the spans on the sheet are worth points. The spans' ends carry
+    // the outline, so no outline points (as many as the rim is long) are needed.
+    Box box = region.round ? Box{region.cx - region.r, region.cy - region.r, region.cx + region.r, region.cy + region.r}
+                           : Box{std::min(region.x0, region.x1), std::min(region.y0, region.y1),
+                                 std::max(region.x0, region.x1), std::max(region.y0, region.y1)};
+    box = {std::max(box.x0, 0.0), std::max(box.y0, 0.0), std::min(box.x1, width), std::min(box.y1, height)};
+    if (!(box.x0 <= box.x1 && box.y0 <= box.y1)) return;
+    for (double y : sampleRows(box, step)) {
+        double xa = box.x0, xb = box.x1;
+        if (region.round) {
+            // The widest chord within half a step of the row: a blocked
+            // disc may come out a little large, never with its rim missing.
+            const double dy = std::max(0.0, std::fabs(y - region.cy) - step / 2);
+            if (dy > region.r) continue;
+            const double half = std::sqrt(region.r * region.r - dy * dy);
+            xa = std::max(xa, region.cx - half);
+            xb = std::min(xb, region.cx + half);
+        }
+        emitSpan(xa, xb, y, box, step, value, out);
     }
 }
 

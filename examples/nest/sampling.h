@@ -16,7 +16,8 @@ namespace nest {
 void sampleShape(const Shape& shape, double step, std::uint64_t value, ZEL::AliveCellList& out);
 
 /// The same for a blocked sheet region, clipped to [0, width] x [0, height]
-/// so that it cannot stretch the sheet grid.
+/// before sampling, so that it neither stretches the sheet grid nor costs
+/// points off the sheet however large it is.
 void sampleBlocked(const Blocked& region, double width, double height, double step, std::uint64_t value,
                    ZEL::AliveCellList& out);
 
