@@ -73,7 +73,10 @@ int main(int argc, char** argv) {
         std::string cell;
         long n = 0;
         while (ls >> cell) {
-            grid.push_back(std::stoull(cell, nullptr, 16));
+            char* end = nullptr;
+            const unsigned long long v = std::strtoull(cell.c_str(), &end, 16);
+            if (*end != '\0' || cell[0] == '-') return fail("grid row " + std::to_string(i) + ": bad cell '" + cell + "'");
+            grid.push_back(v);
             ++n;
         }
         if (n != cols) return fail("grid row " + std::to_string(i) + " has " + std::to_string(n) + " cells");

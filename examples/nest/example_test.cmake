@@ -1,6 +1,7 @@
 # Runs the nesting demo on a small job and checks its final sheet with
-# check_layers (layout), or checks that malformed parts files are refused
-# (bad_parts). Everything is written under WORK_DIR, which is removed again.
+# check_layers (layout), checks that malformed parts files are refused
+# (bad_parts), or that inputs far beyond the sheet's scale are handled at
+# once (limits). Everything is written under WORK_DIR, which is removed again.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -109,6 +110,27 @@ elseif(MODE STREQUAL "bad_parts")
       fail("'${bad_line}': output was written although the parts file was refused")
     endif()
   endforeach()
+elseif(MODE STREQUAL "limits")
+  # Inputs far outside the sheet's scale finish at once with a sound answer;
+  # each case: extra options|a pattern the output must match.
+  file(WRITE ${WORK_DIR}/parts.txt "huge 1 quarter rect 1000000 1000000\r\nbowtie 1 none poly 0 0 20 20 20 0 0 20\r\n")
+  set(cases
+    "--spacing 4|placed 1 of 2 parts. not placed: huge"
+    "--block -1e300 -1e300 1e300 1e300|placed 0 of 2 parts"
+    "--defect 150 100 1000000|placed 0 of 2 parts"
+    "--spacing 1000000|placed 1 of 2 parts")
+  foreach(case IN LISTS cases)
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 extra)
+    list(GET parts 1 expected)
+    separate_arguments(extra)
+    run_nest(rc so se --sheet 300 200 --resolution 2 --quiet --parts ${WORK_DIR}/parts.txt ${extra}
+             --out ${WORK_DIR}/limits.bmp)
+    if(NOT rc EQUAL 0 OR NOT so MATCHES "${expected}")
+      fail("'${extra}': exit status ${rc}, expected output matching '${expected}', got:\n${so}${se}")
+    endif()
+  endforeach()
+
 else()
   fail("unknown MODE '${MODE}'")
 endif()

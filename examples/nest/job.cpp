@@ -205,6 +205,7 @@ bool readParts(std::istream& in, const std::string& fileName, std::vector<PartSp
     int lineNo = 0;
     while (std::getline(in, line)) {
         ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // a file saved with CRLF line ends
         const std::size_t hash = line.find('#');
         if (hash != std::string::npos) line.resize(hash);
         std::istringstream words(line);

@@ -295,7 +295,11 @@ int run(const Config& cfg, const std::vector<nest::PartSpec>& specs) {
     // ---- parts: rasterise each kind once, with all its orientations --------
     // The gap in whole cells, rounded up so that parts are never closer
     // than the spacing asks.
-    const auto gapCells = static_cast<std::uint32_t>(std::ceil(cfg.spacing / cell - 1e-9));
+    // Any spacing beyond the sheet's diagonal leaves room for one part only,
+    // as the diagonal itself does; clamping it keeps the halos bounded
+    // without changing the layout.
+    const double spacing = std::min(cfg.spacing, std::hypot(cfg.width, cfg.height) + cell);
+    const auto gapCells = static_cast<std::uint32_t>(std::ceil(spacing / cell - 1e-9));
     std::vector<std::vector<nest::Orientation>> orientations;
     std::vector<Instance> instances;
     for (std::size_t k = 0; k < specs.size(); ++k) {
@@ -308,7 +312,7 @@ int run(const Config& cfg, const std::vector<nest::PartSpec>& specs) {
             ZEL::AliveCellList points;
             nest::sampleShape(p.shape, cell / 2, 1, points);
             const ZEL::Cellmap base(res, points, false);
-            orientations.back() = nest::makeOrientations(base, p.turns, p.mirror, cfg.spacing, gapCells, !cfg.partInPart);
+            orientations.back() = nest::makeOrientations(base, p.turns, p.mirror, spacing, gapCells, !cfg.partInPart);
             cells = static_cast<std::uint32_t>(base.numNonEmptyCells(ZEL::Cell::one()));
         }
         for (int i = 1; i <= p.count; ++i)
