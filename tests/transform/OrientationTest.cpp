@@ -2,6 +2,7 @@
 // and windows cut out by slice.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -101,6 +102,45 @@ TEST(Rotate, AngleZeroIsAHalfTurn) {
     mirrored.mirror(true);
     mirrored.mirror(false);
     EXPECT_EQ(rowsOf(turned), rowsOf(mirrored));
+}
+
+// Other angles: the cells are forward-mapped with truncation toward zero,
+// which folds offsets just short of a whole cell onto the centre line, and
+// the pad and trim leave the lattice and model frames in step.
+TEST(Rotate, TurnsByTheAngleWithTruncation) {
+    const double pi = 3.141592653589793;
+    struct Case {
+        Rows grid;
+        double angle;
+        Rows want;
+        Frame frame;
+    };
+    const Case cases[] = {
+        // Every cell kept: the blank margin never overwrites a filled cell.
+        {{{1, 2, 3, 4}}, pi / 2, {{4}, {3}, {2}, {1}}, {4, 1, 7, -3, 7, -3, 0, 3}},
+        {{{1, 2, 3}, {4, 5, 0}}, -pi / 2, {{4, 0}, {5, 2}, {3, 0}}, {3, 2, 6, -2, 6, -2, 1, 2}},
+        // sin(pi) is not quite 0: cells 1 and 3 land on one target and the
+        // later one, 3, wins.
+        {{{1, 2}, {3, 4}}, pi, {{0, 2}, {3, 4}}, {2, 2, 5, -2, 5, -2, 1, 1}},
+        // A turned square shows gaps where no source lands.
+        {{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, pi / 4, {{0, 1, 0}, {1, 1, 1}, {0, 1, 0}}, {3, 3, 5, -2, 5, -2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        Cellmap g = gridOf(c.grid, 5, -2);
+        EXPECT_EQ(g.rotate(c.angle), ErrorStatus::Success);
+        EXPECT_EQ(rowsOf(g), c.want) << c.angle;
+        EXPECT_EQ(frameOf(g), c.frame) << c.angle;
+    }
+}
+
+TEST(Rotate, NonFiniteAnglesFailUnchanged) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double angle : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+        Cellmap g = distinct();
+        EXPECT_EQ(g.rotate(angle), ErrorStatus::Failure) << angle;
+        EXPECT_EQ(rowsOf(g), rowsOf(distinct()));
+        EXPECT_EQ(frameOf(g), frameOf(distinct()));
+    }
 }
 
 TEST(Rotate, RefusesAPadBeyond32BitsUnchanged) {
