@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <random>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -291,6 +293,108 @@ TEST(IsSame, AlignedCopiesOfDifferentSizeReadOutsideAsEmpty) {
     ASSERT_EQ(CellmapUtils::contains(fine, coarse, one, second), ErrorStatus::Success);
     EXPECT_TRUE(one);
     EXPECT_FALSE(second);
+
+    // The other way round only the 3 x 3 first copy is scanned; the second
+    // copy's rows and columns 3 and 4 are never visited.
+    ASSERT_EQ(CellmapUtils::isSame(coarse, fine, diff, same, false), ErrorStatus::Success);
+    EXPECT_FALSE(same);
+    EXPECT_EQ(rowsOf(*diff), (Rows{{kMark, kMark, kMark},
+                                   {kMark, 0, 0},
+                                   {kMark, 0, 0}}));
+}
+
+TEST(Alignment, ExtentsTooLargeForAGridThrowAndChangeNothing) {
+    // One-row grids 1e12 units apart: the padding would need more columns
+    // than a grid can count, even though one row of them could be allocated.
+    CellmapPtr near = grid({{1, 2}});
+    CellmapPtr far = std::make_shared<Cellmap>(kUnit, 1u, 2u, 0, 0, 1e12, 0.0, 1.0, 0.0, 3u);
+    EXPECT_THROW(CellmapUtils::makeOriginSame(near, far), std::length_error);
+    EXPECT_THROW(CellmapUtils::mergeCellmaps(near, far), std::length_error);
+    EXPECT_THROW(CellmapUtils::mergeCellmaps({near, far}), std::length_error);
+    EXPECT_EQ(rowsOf(*near), (Rows{{1, 2}}));
+    EXPECT_EQ(near->cols(), 2u);
+    EXPECT_EQ(far->cols(), 2u);
+    EXPECT_EQ(far->xOrigin(), 1e12);
+
+    // Centring cannot help grids of very different cell sizes: the fine one
+    // is padded out to the unit grid's extent.
+    const Resolution pico(1e-12, MapStrategy::Round, BBoxStrategy::Default);
+    const CellmapPtr fine = std::make_shared<Cellmap>(pico, 1u, 2u, 0u);
+    bool same = true;
+    CellmapPtr diff;
+    EXPECT_THROW(CellmapUtils::isSame(near, fine, diff, same, false), std::length_error);
+    EXPECT_FALSE(same);
+    EXPECT_FALSE(diff);
+    EXPECT_EQ(fine->cols(), 2u);
+}
+
+TEST(Alignment, GeometryThatCannotBePaddedIsRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Resolution zero(0.0, MapStrategy::Round, BBoxStrategy::Default);
+    const Resolution negative(-1.0, MapStrategy::Round, BBoxStrategy::Default);
+    const Resolution huge(1e300, MapStrategy::Round, BBoxStrategy::Default);
+    // 2 x 3 grids with every field as given.
+    auto raw = [](const Resolution& res, std::int32_t minX, double xOrigin, double yOrigin, double xLength,
+                  double yLength) {
+        return std::make_shared<Cellmap>(res, 2u, 3u, minX, 0, xOrigin, yOrigin, xLength, yLength, 1u);
+    };
+    struct Case {
+        const char* name;
+        CellmapPtr first, second;
+        bool alignedAsGiven;  // only the centring of the comparisons breaks it
+    };
+    const Case cases[] = {
+        {"infinite x origin", raw(kUnit, 0, inf, 0.0, 2.0, 1.0), filled(2, 3), false},
+        {"NaN y origin", filled(2, 3), raw(kUnit, 0, 0.0, nan, 2.0, 1.0), false},
+        {"infinite length", raw(kUnit, 0, 0.0, 0.0, 2.0, -inf), filled(2, 3), false},
+        {"NaN length", filled(2, 3), raw(kUnit, 0, 0.0, 0.0, nan, 1.0), false},
+        {"far edge overflows", raw(kUnit, 0, 1e308, 0.0, 1e308, 1.0), filled(2, 3), false},
+        {"zero cell size", raw(zero, 0, 0.0, 0.0, 2.0, 1.0), filled(2, 3), false},
+        {"negative cell size", filled(2, 3), raw(negative, 0, 0.0, 0.0, 2.0, 1.0), false},
+        {"union spans more than a double", raw(kUnit, 0, -1e308, 0.0, 2.0, 1.0), raw(kUnit, 0, 1e308, 0.0, 2.0, 1.0),
+         false},
+        // Centring moves the second grid by 2^31 cells of 1e300 units.
+        {"centring overflows the origin", raw(huge, 0, 0.0, 0.0, 2e300, 1e300),
+         raw(huge, std::numeric_limits<std::int32_t>::min(), 0.0, 0.0, 2e300, 1e300), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cellmap firstBefore(*c.first), secondBefore(*c.second);
+        auto unchanged = [&] {
+            EXPECT_EQ(c.first->cols(), firstBefore.cols());
+            EXPECT_EQ(c.second->cols(), secondBefore.cols());
+            EXPECT_EQ(c.second->minXLoc(), secondBefore.minXLoc());
+            EXPECT_EQ(rowsOf(*c.first), rowsOf(firstBefore));
+        };
+        const CellmapPtr keep = filled(1, 1);
+        CellmapPtr diff = keep;
+        bool same = true, one = true, second = true;
+        if (!c.alignedAsGiven) {
+            CellmapPtr a = c.first, b = c.second;
+            EXPECT_EQ(CellmapUtils::makeOriginSame(a, b), ErrorStatus::Failure);
+            unchanged();
+            EXPECT_EQ(CellmapUtils::mergeCellmaps(a, b), ErrorStatus::Failure);
+            unchanged();
+        } else {
+            CellmapPtr a = std::make_shared<Cellmap>(*c.first), b = std::make_shared<Cellmap>(*c.second);
+            EXPECT_EQ(CellmapUtils::makeOriginSame(a, b), ErrorStatus::Success);
+        }
+        EXPECT_EQ(CellmapUtils::isSame(c.first, c.second, diff, same, false), ErrorStatus::Failure);
+        EXPECT_FALSE(same);
+        EXPECT_EQ(diff, keep);
+        same = true;
+        EXPECT_EQ(CellmapUtils::isSame(c.first, c.second, same, true), ErrorStatus::Failure);
+        EXPECT_FALSE(same);
+        EXPECT_EQ(CellmapUtils::contains(c.first, c.second, one, second), ErrorStatus::Failure);
+        EXPECT_FALSE(one);
+        EXPECT_FALSE(second);
+        one = second = true;
+        EXPECT_EQ(CellmapUtils::isFungible(c.first, c.second, one, second), ErrorStatus::Failure);
+        EXPECT_FALSE(one);
+        EXPECT_FALSE(second);
+        unchanged();
+    }
 }
 
 TEST(IsSame, InPlaceNeighbourhoodAgreesWithTheListedOne) {

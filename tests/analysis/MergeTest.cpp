@@ -100,12 +100,29 @@ TEST(MergeList, PositionsOutsideTheMergedGridAreNeverWritten) {
     EXPECT_EQ(merged->getCell(7, 0).val(), 0x10u);
     EXPECT_EQ(merged->getCell(0, 0).val(), 1u);
 
-    // A grid with a NaN length adds no extent and places none of its cells.
+}
+
+TEST(MergeList, GridsWithoutAFiniteExtentAreSkipped) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const CellmapPtr broken = std::make_shared<Cellmap>(kUnit, 2u, 2u, 0, 0, 0.0, 0.0, nan, nan, 4u);
-    const CellmapPtr withNaN = CellmapUtils::mergeCellmaps({grid({{1, 0}, {0, 2}}), broken});
-    ASSERT_TRUE(withNaN);
-    EXPECT_EQ(rowsOf(*withNaN), (Rows{{1, 0}, {0, 2}}));
+    const double inf = std::numeric_limits<double>::infinity();
+    const Resolution zero(0.0, MapStrategy::Round, BBoxStrategy::Default);
+    auto raw = [](const Resolution& res, double xOrigin, double xLength) {
+        return std::make_shared<Cellmap>(res, 2u, 2u, 0, 0, xOrigin, 0.0, xLength, 1.0, 4u);
+    };
+    // Neither in front nor behind do they add extent or cells.
+    const CellmapPtr good = grid({{1, 0},
+                                  {0, 2}});
+    for (const CellmapPtr& broken : {raw(kUnit, 0.0, nan), raw(kUnit, -inf, 1.0), raw(kUnit, 0.0, inf),
+                                     raw(kUnit, 1e308, 1e308), raw(zero, 0.0, 1.0)}) {
+        for (const auto& list : {std::vector<CellmapPtr>{good, broken}, std::vector<CellmapPtr>{broken, good}}) {
+            const CellmapPtr merged = CellmapUtils::mergeCellmaps(list);
+            ASSERT_TRUE(merged);
+            EXPECT_EQ(rowsOf(*merged), (Rows{{1, 0}, {0, 2}}));
+            EXPECT_EQ(merged->res().value(), 1.0);
+        }
+    }
+    // Finite extents whose union no double spans give no grid at all.
+    EXPECT_FALSE(CellmapUtils::mergeCellmaps({raw(kUnit, -1e308, 1.0), raw(kUnit, 1e308, 1.0)}));
 }
 
 TEST(MergePair, SourceAfterTheTargetsLastColumn) {
