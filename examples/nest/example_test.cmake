@@ -1,7 +1,7 @@
-# Runs the nesting demo on a small job and checks its final sheet with
-# check_layers (layout), checks that malformed parts files are refused
-# (bad_parts), or that inputs far beyond the sheet's scale are handled at
-# once (limits). Everything is written under WORK_DIR, which is removed again.
+# Runs the nesting demo on its embedded job (demo) or on a small job
+# (layout) and checks the final sheet with check_layers; checks that
+# malformed parts files are refused (bad_parts), or that inputs far beyond
+# the sheet's scale are handled at once (limits). Everything is written under WORK_DIR, which is removed again.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -31,7 +31,24 @@ endfunction()
 
 set(small --sheet 300 200 --resolution 2 --spacing 4 --margin 6 --quiet --parts ${JOB})
 
-if(MODE STREQUAL "layout")
+if(MODE STREQUAL "demo")
+  # The embedded job: the table, the picture's path and a layout that passes the check.
+  run_nest(rc so se --quiet --out ${WORK_DIR}/demo.bmp --layers ${WORK_DIR}/demo.txt)
+  if(NOT rc EQUAL 0)
+    fail("nest failed (${rc}): ${se}")
+  endif()
+  foreach(expected "29 parts on a 1000 x 500 sheet" "#  part +orient +x +y +layer" "placed [1-9][0-9]* of 29 parts"
+                   "utilisation: [0-9.]+ %" "time: [0-9.]+ s" "image: [^\n]*demo\\.bmp")
+    if(NOT so MATCHES "${expected}")
+      fail("output lacks '${expected}':\n${so}")
+    endif()
+  endforeach()
+  if(NOT EXISTS ${WORK_DIR}/demo.bmp)
+    fail("no picture written")
+  endif()
+  check_layers(${WORK_DIR}/demo.txt TRUE)
+
+elseif(MODE STREQUAL "layout")
   run_nest(rc so se ${small} --out ${WORK_DIR}/a.bmp --layers ${WORK_DIR}/a.txt)
   if(NOT rc EQUAL 0)
     fail("nest failed (${rc}): ${se}")

@@ -1,7 +1,7 @@
 # Installs the built library into a fresh prefix, builds the examples on
 # their own against it (find_package(zel) and zel::zel, nothing from the
 # source tree) and runs their tests. Everything lives under WORK_DIR, which
-# is removed again when all passed.
+# is removed again.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
@@ -10,6 +10,7 @@ set(build ${WORK_DIR}/build)
 function(step what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
+    file(REMOVE_RECURSE ${WORK_DIR})
     message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
   endif()
 endfunction()
