@@ -59,7 +59,9 @@ struct ZEL_API Cellmap {
             std::uint64_t fill);
     /// From a model extent: offsets = apply(origin), counts = apply(|length|) + 1;
     /// origin and lengths stored as passed (sign included).
-    /// NaN or infinite extents give a grid with 0 rows and 0 columns.
+    /// NaN or infinite extents give a grid with 0 rows and 0 columns; a length
+    /// that needs more than 2^31 lines throws std::length_error (apply() could
+    /// not count it), as does a cell count beyond 32 bits.
     Cellmap(const Resolution& res, double xOrigin, double yOrigin, double xLength, double yLength,
             std::uint64_t fill);
     /// Rasterised from points: covers their bounding box; each point's value

@@ -19,8 +19,12 @@ std::size_t checkedCellCount(std::uint64_t rows, std::uint64_t cols) {
 }
 
 // Count of lines that an extent length maps to: apply(|length|) + 1, never
-// negative (a negative resolution value would make it so).
+// negative (a negative resolution value would make it so). A quotient beyond
+// the int32 range would saturate in apply() and give a grid far short of the
+// extent, so it is refused instead.
 std::uint32_t linesForLength(const Resolution& res, double length) {
+    if (res.roundQuotient(std::fabs(length) / res.value()) > 2147483647.0)
+        throw std::length_error("Cellmap: extent needs more than 2^31 lines");
     const std::int64_t n = static_cast<std::int64_t>(res.apply(std::fabs(length))) + 1;
     return n < 0 ? 0u : static_cast<std::uint32_t>(n);
 }

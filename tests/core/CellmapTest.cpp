@@ -80,6 +80,8 @@ TEST(Cellmap, NonFiniteExtentGivesNoCells) {
 TEST(Cellmap, CountsBeyond32BitsAreRefused) {
     EXPECT_THROW(Cellmap(kUnit, 70000u, 70000u, 0u), std::length_error);
     EXPECT_THROW(Cellmap(kUnit, 0.0, 0.0, 1e6, 1e6, 0u), std::length_error);
+    // One line long enough to saturate the lattice count: refused, not cut short.
+    EXPECT_THROW(Cellmap(kUnit, 0.0, 0.0, 1e12, 0.0, 0u), std::length_error);
 }
 
 TEST(Cellmap, AllFieldsConstructorStoresAsPassed) {
