@@ -17,7 +17,7 @@ namespace {
 
 namespace support = analysis::compare;
 using support::alignable;
-using support::cells;
+using support::cellsOf;
 using support::usable;
 
 constexpr std::uint64_t kDifferenceMark = std::uint64_t{1} << 63;
@@ -32,7 +32,7 @@ struct View {
 
 View view(const Cellmap& g) noexcept {
     if (!usable(g)) return {nullptr, 0, 0};
-    return {cells(g), g.rows(), g.cols()};
+    return {cellsOf(g), g.rows(), g.cols()};
 }
 
 // Offsets wrap in 32 bits (computed unsigned) instead of overflowing.
@@ -182,7 +182,7 @@ ErrorStatus CellmapUtils::isSame(const CellmapPtr& first, const CellmapPtr& seco
     if (!pair) return ErrorStatus::Failure;
     const auto& [a, b] = *pair;
     auto marks = std::make_shared<Cellmap>(a, DoNotCopyCellValues, std::uint64_t{0});
-    const bool result = sameWithinOneCell(view(a), view(b), usable(*marks) ? cells(*marks) : nullptr,
+    const bool result = sameWithinOneCell(view(a), view(b), usable(*marks) ? cellsOf(*marks) : nullptr,
                                           stopAtFirstDifference);
     difference = std::move(marks);
     same = result;
@@ -243,8 +243,8 @@ ErrorStatus CellmapUtils::isOverlapping(CellmapPtr& first, CellmapPtr& second, b
     const Cellmap& a = *first;
     const Cellmap& b = *second;
     if (!support::columnsAndRowsAgree(a, b)) return ErrorStatus::Failure;
-    const Cell* pa = cells(a);
-    const Cell* pb = cells(b);
+    const Cell* pa = cellsOf(a);
+    const Cell* pb = cellsOf(b);
     const std::size_t n = static_cast<std::size_t>(a.rows()) * a.cols();
     for (std::size_t k = 0; k < n; ++k) {
         if (pa[k].any() && pb[k].any()) {

@@ -1,5 +1,5 @@
 // Private helpers of the comparison, merge and symmetry sources: the validity
-// tests, raw cell access and the padding of two grids to their common extent.
+// tests and the padding of two grids to their common extent.
 #pragma once
 
 #include <zel/Cellmap.h>
@@ -11,20 +11,12 @@
 #include <cstdint>
 #include <optional>
 
-// A namespace of its own: the shape analyses keep helpers of the same names
-// in ShapeSupport.h, and two inline definitions must not meet under one name.
+#include "analysis/GridAccess.h"
+
 namespace ZEL::analysis::compare {
 
-/// A grid these functions may walk by position: it has rows, columns and
-/// exactly rows x cols cells. The last condition also refuses a grid whose
-/// counts disagree with its array, so no scan can run past the array.
-inline bool usable(const Cellmap& g) noexcept {
-    if (g.isEmpty()) return false;
-    const auto n = static_cast<std::size_t>(g.cellEnd() - g.cellBegin());
-    return n == static_cast<std::size_t>(g.rows()) * g.cols();
-}
-
-inline bool usable(const CellmapPtr& g) noexcept { return g && usable(*g); }
+using analysis::cellsOf;
+using analysis::usable;
 
 /// Whether a grid's origin and far edges are finite numbers (so then are its
 /// lengths).
@@ -43,10 +35,6 @@ inline bool alignable(const Cellmap& g) noexcept {
 }
 
 inline bool alignable(const CellmapPtr& g) noexcept { return g && alignable(*g); }
-
-/// First cell of a usable grid's array.
-inline const Cell* cells(const Cellmap& g) noexcept { return &*g.cellBegin(); }
-inline Cell* cells(Cellmap& g) noexcept { return &*g.cellBegin(); }
 
 /// The model extent both grids are padded to.
 struct Extent {

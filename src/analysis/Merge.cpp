@@ -17,7 +17,7 @@ namespace {
 
 namespace support = analysis::compare;
 using support::alignable;
-using support::cells;
+using support::cellsOf;
 
 /// The merged grid's line for a model offset from its origin, rounded by its
 /// map strategy; -1 when the line lies outside the grid. Rounding at the far
@@ -49,8 +49,8 @@ void placeCells(const Cellmap& source, Cellmap& merged, const support::Extent& e
     columns.resize(source.cols());
     for (std::uint32_t j = 0; j < source.cols(); ++j)
         columns[j] = targetLine(res, source.cellLoc(0, j).first - extent.minX, cols);
-    const Cell* from = cells(source);
-    Cell* to = cells(merged);
+    const Cell* from = cellsOf(source);
+    Cell* to = cellsOf(merged);
     for (std::uint32_t i = 0; i < source.rows(); ++i) {
         const std::int64_t row = targetLine(res, source.cellLoc(i, 0).second - extent.minY, rows);
         if (row < 0) continue;
@@ -103,8 +103,8 @@ ErrorStatus CellmapUtils::mergeCellmaps(CellmapPtr& target, const CellmapPtr& so
     CellmapPtr padded = std::make_shared<Cellmap>(*source);
     const ErrorStatus status = makeOriginSame(target, padded);
     if (status != ErrorStatus::Success) return status;
-    const Cell* from = cells(*padded);
-    Cell* to = cells(*target);
+    const Cell* from = cellsOf(*padded);
+    Cell* to = cellsOf(*target);
     const std::size_t n = static_cast<std::size_t>(target->rows()) * target->cols();
     for (std::size_t k = 0; k < n; ++k) to[k] |= from[k];
     return ErrorStatus::Success;

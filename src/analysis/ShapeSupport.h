@@ -1,5 +1,5 @@
 // Private helpers of the section, connectivity and circularity analyses:
-// the usability test, raw cell access and the filled spans of rows and columns.
+// filled cells and the filled spans of rows and columns.
 #pragma once
 
 #include <cstddef>
@@ -11,19 +11,9 @@
 #include <zel/Cellmap.h>
 #include <zel/Types.h>
 
+#include "analysis/GridAccess.h"
+
 namespace ZEL::analysis {
-
-/// A handle worth working on: non-empty, with rows, columns and exactly
-/// rows x cols cells (so raw indexing never leaves the array).
-inline bool usable(const CellmapPtr& grid) noexcept {
-    return grid && !grid->isEmpty() &&
-           static_cast<std::uint64_t>(grid->cellEnd() - grid->cellBegin()) ==
-               static_cast<std::uint64_t>(grid->rows()) * grid->cols();
-}
-
-/// The row-major cell array of a grid that has cells.
-inline Cell* cellsOf(Cellmap& grid) noexcept { return &*grid.cellBegin(); }
-inline const Cell* cellsOf(const Cellmap& grid) noexcept { return &*grid.cellBegin(); }
 
 inline bool filled(const Cell& c) noexcept { return c.val() != 0; }
 

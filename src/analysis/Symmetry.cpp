@@ -13,7 +13,7 @@ namespace ZEL {
 
 namespace {
 
-using analysis::compare::cells;
+using analysis::compare::cellsOf;
 using analysis::compare::usable;
 
 // Bits 56 to 63 may hold the rasteriser's point counter; they say nothing
@@ -45,7 +45,7 @@ bool matchesNear(const Cell* grid, std::uint32_t rows, std::uint32_t cols, std::
 /// follows the array row by row.
 bool mirrored(const Cellmap& g, Axis axis, Cell* marks, bool stop) noexcept {
     const std::uint32_t rows = g.rows(), cols = g.cols();
-    const Cell* p = cells(g);
+    const Cell* p = cellsOf(g);
     const bool horizontal = axis == Axis::Horizontal;
     const Cell mark(horizontal ? 1u : 2u);
     const std::uint32_t halfRows = horizontal ? rows / 2 : rows;
@@ -79,7 +79,7 @@ ErrorStatus mirroredWithMap(const CellmapPtr& grid, Axis axis, bool& symmetric, 
                             bool stopAtFirstDifference) {
     if (!usable(grid)) return ErrorStatus::Failure;
     auto marks = std::make_shared<Cellmap>(*grid, DoNotCopyCellValues, std::uint64_t{0});
-    const bool result = mirrored(*grid, axis, cells(*marks), stopAtFirstDifference);
+    const bool result = mirrored(*grid, axis, cellsOf(*marks), stopAtFirstDifference);
     difference = std::move(marks);
     symmetric = result;
     return ErrorStatus::Success;
