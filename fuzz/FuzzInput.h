@@ -101,13 +101,37 @@ inline bool smallExtent(const Resolution& res, double xLength, double yLength) {
     return r <= kMaxLines && c <= kMaxLines && static_cast<std::uint64_t>(r * c) <= kMaxCells;
 }
 
-/// Whether aligning two grids by their model extents stays small.
+/// Running bounds of the model positions an alignment may reach.
+struct Bounds {
+    double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
+    void add(double x0, double x1, double y0, double y1) {
+        minX = std::fmin(minX, std::fmin(x0, x1));
+        maxX = std::fmax(maxX, std::fmax(x0, x1));
+        minY = std::fmin(minY, std::fmin(y0, y1));
+        maxY = std::fmax(maxY, std::fmax(y0, y1));
+    }
+    void add(const Cellmap& g) { add(g.xOrigin(), g.dMaxXLoc(), g.yOrigin(), g.dMaxYLoc()); }
+    // Where `moved` lands when its lattice centre is put on `reference`'s.
+    void addCentred(const Cellmap& reference, const Cellmap& moved) {
+        const double v = moved.res().value();
+        const double x = (static_cast<double>(reference.minXLoc()) + reference.cols() / 2 - moved.cols() / 2) * v;
+        const double y = (static_cast<double>(reference.minYLoc()) + reference.rows() / 2 - moved.rows() / 2) * v;
+        add(x, x + moved.xLength(), y, y + moved.yLength());
+    }
+};
+
+/// Whether aligning two grids by their model extents stays small: the union
+/// of both extents, also with either one centred on the other, counted in
+/// each grid's own resolution. Any NaN makes it "not small".
 inline bool smallUnion(const Cellmap& a, const Cellmap& b) {
-    const double minX = std::fmin(a.xOrigin(), b.xOrigin()), maxX = std::fmax(a.dMaxXLoc(), b.dMaxXLoc());
-    const double minY = std::fmin(a.yOrigin(), b.yOrigin()), maxY = std::fmax(a.dMaxYLoc(), b.dMaxYLoc());
-    const double spanX = maxX - minX, spanY = maxY - minY;
-    return smallExtent(a.res(), spanX + std::fabs(a.xLength()), spanY + std::fabs(a.yLength())) &&
-           smallExtent(b.res(), spanX + std::fabs(b.xLength()), spanY + std::fabs(b.yLength()));
+    Bounds u;
+    u.add(a);
+    u.add(b);
+    u.addCentred(a, b);
+    u.addCentred(b, a);
+    const double spanX = u.maxX - u.minX, spanY = u.maxY - u.minY;
+    if (std::isnan(spanX) || std::isnan(spanY)) return false;
+    return smallExtent(a.res(), 2 * spanX, 2 * spanY) && smallExtent(b.res(), 2 * spanX, 2 * spanY);
 }
 
 }  // namespace zelfuzz
