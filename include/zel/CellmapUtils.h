@@ -54,8 +54,10 @@ public:
     // ---- structuring elements ------------------------------------------
 
     /// A rows x cols elliptical element with centre (rows / 2, cols / 2) whose
-    /// cells follow type (values above 3 as GradedSigned). Failure, out
-    /// untouched, when rows or cols is below 4.
+    /// cells follow type (values above 3 as GradedSigned); a cell is inside
+    /// when value - floor(d) >= 0 as signed 64-bit, computed in double
+    /// precision. Failure, out untouched, when rows or cols is below 4. Values
+    /// of 2^63 and above give no meaningful element but stay defined.
     static ErrorStatus makeCircularStructuralElement(const Resolution& res, std::uint32_t rows, std::uint32_t cols,
                                                      std::uint64_t value, CircularStructuralElementType type,
                                                      StructuringElementPtr& out);

@@ -14,10 +14,14 @@ namespace ZEL {
 /// element's cells; apply combines (grid cell, element cell), accumulate folds
 /// (running result, partial result). What is computed is up to the callables.
 ///
-/// Unguarded cases of the sliding operations are answered with
-/// ErrorStatus::Failure and leave out untouched: an empty input handle, an
-/// input without cells, or (for the evaluating strategy) an input smaller
-/// than the element. An exception thrown by a callable, including
+/// Cases the sliding operations would otherwise read past a grid for are
+/// answered with ErrorStatus::Failure and leave out untouched: an empty input
+/// handle (any strategy, checked first) and, for the evaluating strategy
+/// (Horizontal), an input without cells, an input with fewer rows or columns
+/// than the element (where the strategy table does not already answer
+/// UnsupportedStrategy), or an operation whose cells were moved away. The
+/// strategies that evaluate nothing read only the input's counts and
+/// resolution. An exception thrown by a callable, including
 /// std::bad_function_call for an empty one, leaves out untouched.
 struct ZEL_API StructuringElementOperation : public Cellmap {
     /// Copies the element's grid and centre and stores the two callables.
@@ -33,8 +37,10 @@ struct ZEL_API StructuringElementOperation : public Cellmap {
     ~StructuringElementOperation() override;
 
     /// p_k = apply(window[k], element cell k) for every entry first, then
-    /// result = accumulate(result, p_k) in order. An empty window calls
-    /// nothing and leaves result. Always Success.
+    /// result = accumulate(result, p_k) in order; result is written once, after
+    /// the last call. An empty window calls nothing and leaves result. Success,
+    /// except for a window with more entries than the element has cells:
+    /// Failure, nothing called, result untouched.
     ErrorStatus applyStructuringElement(const CellRefList& window, Cell& result) const;
 
     /// Slides the element over input and stores in out a grid of the window
@@ -49,11 +55,13 @@ struct ZEL_API StructuringElementOperation : public Cellmap {
 
     /// Whether other's cell (i, j) equals the element's cell at (i, j) or at one
     /// of (i-1, j), (i, j-1), (i+1, j), (i, j+1), (i-1, j-1), (i+1, j+1), for
-    /// every element position. False for an empty handle or a grid with fewer
-    /// rows or columns than the element.
+    /// every element position. True for an element without rows or columns;
+    /// false for an empty handle, a grid with fewer rows or columns than the
+    /// element, or a grid (or operation) whose cells were moved away.
     bool isAlmostSame(const CellmapPtr& other);
     /// Whether other has the element's size and a filled cell where the
-    /// element has one. False for an empty handle.
+    /// element has one (any bits, no common layer needed). False for an empty
+    /// handle; cells moved away on either side count as empty.
     bool overlaping(const CellmapPtr& other) const;
 
     std::uint32_t getSECen_Row() const noexcept { return m_seCenRow; }

@@ -124,7 +124,8 @@ TEST(Cellmap, CopyMoveAndTaggedCopy) {
     EXPECT_EQ(target.rows(), 2u);
     EXPECT_EQ(target.numCells(), 6u);
     EXPECT_EQ(moved.numCells(), 0u);  // NOLINT
-    target = std::move(target);       // self-move keeps the cells
+    Cellmap& alias = target;
+    target = std::move(alias);  // self-move keeps the cells
     EXPECT_EQ(target.numCells(), 6u);
 
     target = copy;
