@@ -130,8 +130,8 @@ const bool registered = [] {
         std::uint32_t rows, cols;
     };
     for (const Strip strip : {Strip{256, 1024}, Strip{512, 2048}}) {
-        const std::string input = "strip" + std::to_string(strip.rows) + "x" + std::to_string(strip.cols);
-        slow(add("findUniqueSectionHZ/" + input, std::uint64_t{strip.rows} * strip.cols, false,
+        const std::string size = std::to_string(strip.rows) + "x" + std::to_string(strip.cols);
+        slow(add("findUniqueSectionHZ/strip/" + size, std::uint64_t{strip.rows} * strip.cols, false,
                  [strip](benchmark::State& st) {
                      const CellmapPtr g = std::make_shared<ZEL::Cellmap>(makeRepeatingStrip(strip.rows, strip.cols));
                      for (auto _ : st) {

@@ -17,7 +17,7 @@ const bool registered = [] {
     for (const PointSet& set : kPointSets) {
         for (bool count : {false, true}) {
             const std::string op = count ? "rasterise_counted" : "rasterise";
-            add(benchName(op, set.name, set.side), std::uint64_t{set.side} * set.side, false,
+            add(op + "/outlines/" + set.name, std::uint64_t{set.side} * set.side, false,
                 [set, count](benchmark::State& st) {
                     const ZEL::AliveCellList points = makeOutlinePoints(set.count, set.side);
                     for (auto _ : st) {
