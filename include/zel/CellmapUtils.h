@@ -66,33 +66,54 @@ public:
                                                      CircularStructuralElementType type, StructuringElementPtr& out);
 
     // ---- alignment and comparison --------------------------------------
+    //
+    // Here "usable" also requires the cell array to hold exactly rows x cols
+    // cells; a grid whose counts disagree with its array is refused like one
+    // without cells.
 
-    /// Moves `moved` so that its lattice centre equals that of `reference`.
+    /// Moves `moved` so that its lattice centre equals that of `reference`
+    /// (offsets and origin only; resolutions are not compared).
     static ErrorStatus makeCenterSame(const CellmapPtr& reference, CellmapPtr& moved);
     /// Pads both grids by model distance to the union of their extents;
-    /// Failure when they still differ in column offset, columns or rows.
+    /// Failure when they still differ in column offset, columns or rows (the
+    /// padding stays). The grids are padded as copies and replaced only when
+    /// all sides are done, so an allocation failure changes neither.
     static ErrorStatus makeOriginSame(CellmapPtr& first, CellmapPtr& second);
     /// Whether the shapes match within one cell after centre and origin
     /// alignment of private copies; difference receives the marks (bit 63).
+    /// Every cell of the first copy needs a cell of the same occupancy in the
+    /// 3 x 3 block of the second copy at its position, which is deliberately
+    /// not symmetric. When the aligned copies still differ in size, the
+    /// second is read as if extended with empty cells; nothing outside
+    /// either grid is read. same is false on Failure, difference untouched.
     static ErrorStatus isSame(const CellmapPtr& first, const CellmapPtr& second, CellmapPtr& difference,
                               bool& same, bool stopAtFirstDifference);
     /// As the five-argument form, dropping the difference grid.
     static ErrorStatus isSame(const CellmapPtr& first, const CellmapPtr& second, bool& same,
                               bool stopAtFirstDifference);
     /// Whether one shape contains the other (within the isSame tolerance), and
-    /// whether it is the second that contains the first.
+    /// whether it is the second that contains the first. The union of the
+    /// aligned copies is taken position by position (cells outside the second
+    /// copy empty) and compared with both copies as they are.
     static ErrorStatus contains(const CellmapPtr& first, const CellmapPtr& second, bool& oneContainsOther,
                                 bool& secondContainsFirst);
-    /// Whether the shapes are interchangeable as they are or mirrored.
+    /// Whether the shapes are interchangeable as they are or mirrored (rows
+    /// reversed, rows reversed within, both), tried in that order with
+    /// contains. Counts that differ by more than 5 give false with Success
+    /// (the differences are taken on the true counts).
     static ErrorStatus isFungible(const CellmapPtr& first, const CellmapPtr& second, bool& fungible,
                                   bool& secondContainsFirst);
-    /// Whether two already aligned grids have a filled cell at a common position.
+    /// Whether two already aligned grids have a filled cell at a common
+    /// position. Failure, flag untouched, when they differ in column offset,
+    /// columns or rows.
     static ErrorStatus isOverlapping(CellmapPtr& first, CellmapPtr& second, bool& overlapping);
 
     // ---- symmetry ------------------------------------------------------
 
     /// Mirror symmetry across the horizontal middle line (one-cell tolerance,
-    /// top byte ignored); difference marks failed pairs with bit 0.
+    /// top byte ignored); difference marks failed pairs with bit 0. With
+    /// stopAtFirstDifference only the first failure, column by column, is
+    /// marked.
     static ErrorStatus isHZSymmetric(CellmapPtr grid, bool& symmetric, CellmapPtr& difference,
                                      bool stopAtFirstDifference);
     /// Mirror symmetry across the vertical middle line; marks with bit 1.
@@ -153,9 +174,17 @@ public:
 
     /// A new grid over the union of the model extents, at the first grid's
     /// resolution, with every cell ORed in at its model position. An empty
-    /// handle for an empty list; a copy for a list of one.
+    /// handle for an empty list; a copy for a list of one (an empty handle
+    /// for a list holding only an empty handle). In longer lists, entries
+    /// without a grid or without cells are skipped (they add neither extent
+    /// nor cells; "first grid" means the first one kept), and an empty handle
+    /// is returned when none is left. A position that rounding puts one line
+    /// past the far edge is clamped onto it; a NaN position or one farther
+    /// out is dropped.
     static CellmapPtr mergeCellmaps(const std::vector<CellmapPtr>& grids);
     /// Pads target to the common extent with source and ORs source's cells in.
+    /// Failure, target padded but nothing merged, when the padded grids
+    /// differ in column offset, columns or rows.
     static ErrorStatus mergeCellmaps(CellmapPtr& target, const CellmapPtr& source);
 };
 

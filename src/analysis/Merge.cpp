@@ -1,0 +1,101 @@
+// Merging grids by model position: a new grid over the union of a list's
+// extents, or a target grown in place to take in one source.
+#include <zel/CellmapUtils.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "analysis/CompareSupport.h"
+
+namespace ZEL {
+
+namespace {
+
+using analysis::cells;
+using analysis::usable;
+
+/// The merged grid's line for a model offset from its origin, rounded by its
+/// map strategy; -1 when the line lies outside the grid. Rounding at the far
+/// edge can land one past the last line, which is clamped back onto it; a
+/// NaN or a line farther out is dropped.
+std::int64_t targetLine(const Resolution& res, double offset, std::uint32_t lines) noexcept {
+    const double q = res.roundQuotient(offset / res.value());
+    const auto n = static_cast<double>(lines);
+    if (!(q >= 0.0) || q > n) return -1;
+    return q == n ? static_cast<std::int64_t>(lines) - 1 : static_cast<std::int64_t>(q);
+}
+
+/// ORs every cell of source into merged at the cell its model position falls
+/// in. cellLoc's x depends on the column only and its y on the row only, so
+/// target columns are worked out once per source grid (into the reused
+/// `columns`) and target rows once per row.
+void placeCells(const Cellmap& source, Cellmap& merged, const analysis::Extent& extent,
+                std::vector<std::int64_t>& columns) {
+    const Resolution& res = merged.res();
+    const std::uint32_t rows = merged.rows(), cols = merged.cols();
+    columns.resize(source.cols());
+    for (std::uint32_t j = 0; j < source.cols(); ++j)
+        columns[j] = targetLine(res, source.cellLoc(0, j).first - extent.minX, cols);
+    const Cell* from = cells(source);
+    Cell* to = cells(merged);
+    for (std::uint32_t i = 0; i < source.rows(); ++i) {
+        const std::int64_t row = targetLine(res, source.cellLoc(i, 0).second - extent.minY, rows);
+        if (row < 0) continue;
+        const Cell* sourceRow = from + static_cast<std::size_t>(i) * source.cols();
+        Cell* targetRow = to + static_cast<std::size_t>(row) * cols;
+        for (std::uint32_t j = 0; j < source.cols(); ++j) {
+            if (columns[j] < 0 || sourceRow[j].none()) continue;
+            targetRow[columns[j]] |= sourceRow[j];
+        }
+    }
+}
+
+}  // namespace
+
+CellmapPtr CellmapUtils::mergeCellmaps(const std::vector<CellmapPtr>& grids) {
+    if (grids.empty()) return {};
+    if (grids.size() == 1) return grids.front() ? std::make_shared<Cellmap>(*grids.front()) : CellmapPtr{};
+
+    // Entries without a grid or without cells add neither extent nor cells.
+    std::vector<const Cellmap*> parts;
+    parts.reserve(grids.size());
+    for (const CellmapPtr& g : grids)
+        if (usable(g)) parts.push_back(g.get());
+    if (parts.empty()) return {};
+
+    const Cellmap& first = *parts.front();
+    analysis::Extent extent{first.xOrigin(), first.dMaxXLoc(), first.yOrigin(), first.dMaxYLoc()};
+    for (const Cellmap* g : parts) {
+        if (g->xOrigin() < extent.minX) extent.minX = g->xOrigin();
+        if (g->yOrigin() < extent.minY) extent.minY = g->yOrigin();
+        if (g->dMaxXLoc() > extent.maxX) extent.maxX = g->dMaxXLoc();
+        if (g->dMaxYLoc() > extent.maxY) extent.maxY = g->dMaxYLoc();
+    }
+    auto merged = std::make_shared<Cellmap>(first.res(), extent.minX, extent.minY, extent.maxX - extent.minX,
+                                            extent.maxY - extent.minY, std::uint64_t{0});
+    if (!usable(*merged)) return merged;  // a non-finite extent: nothing can be placed
+    std::vector<std::int64_t> columns;
+    for (const Cellmap* g : parts) placeCells(*g, *merged, extent, columns);
+    return merged;
+}
+
+ErrorStatus CellmapUtils::mergeCellmaps(CellmapPtr& target, const CellmapPtr& source) {
+    if (!usable(target) || !usable(source)) return ErrorStatus::Failure;
+    // Both grids are padded as copies; the target takes its copy over at the
+    // end, so an allocation failure leaves it as it was.
+    Cellmap s(*source);
+    Cellmap t(*target);
+    const bool agree = analysis::padToCommonExtent(t, s);
+    if (agree && usable(t) && usable(s)) {
+        const Cell* from = cells(s);
+        Cell* to = cells(t);
+        const std::size_t n = static_cast<std::size_t>(t.rows()) * t.cols();
+        for (std::size_t k = 0; k < n; ++k) to[k] |= from[k];
+    }
+    *target = std::move(t);
+    return agree ? ErrorStatus::Success : ErrorStatus::Failure;
+}
+
+}  // namespace ZEL

@@ -1,0 +1,337 @@
+// Changing a grid's size in place: padding and removing lines by count or by
+// model distance, trimming the empty border, and resampling.
+#include <zel/Cellmap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "transform/CellArray.h"
+
+namespace ZEL {
+
+namespace {
+
+using transform::Lines;
+
+bool chosen(unsigned char sides, unsigned char side) { return (sides & side) != 0; }
+
+// The whole-line count an extent length needs, apply(length) + 1, as the
+// distance forms compare it with the present count. A negative target
+// (only a grid with inconsistent negative lengths gives one) asks for no
+// line: read as unsigned it would ask padd for about four billion.
+std::uint64_t linesNeeded(const Resolution& res, double length) {
+    const std::int64_t n = static_cast<std::int64_t>(res.apply(length)) + 1;
+    return n < 0 ? 0u : static_cast<std::uint64_t>(n);
+}
+
+// Source line of a scaled sample, clamped to the nearest edge of the old
+// grid: a zero factor (0 / 0 gives NaN) samples the origin, and lengths that
+// disagree with the counts cannot reach past the last line.
+std::uint32_t sampleLine(const Resolution& res, double s, double length, std::uint32_t lines) {
+    if (s > length) s = length;
+    if (!(s >= 0.0)) s = 0.0;
+    const int k = res.apply(s);
+    if (k < 0) return 0;
+    return static_cast<std::uint32_t>(k) >= lines ? lines - 1 : static_cast<std::uint32_t>(k);
+}
+
+// The fields after removing cut lines one side after the other, in table
+// order: lines before row 0 or column 0 move the offset and origin inwards,
+// and every removed line shortens its axis by one cell.
+void removeLineFields(const Lines& cut, double value, std::uint32_t& rows, std::uint32_t& cols, std::int32_t& minXLoc,
+                      std::int32_t& minYLoc, double& xOrigin, double& yOrigin, double& xLength, double& yLength) {
+    rows -= static_cast<std::uint32_t>(cut.top + cut.bottom);
+    cols -= static_cast<std::uint32_t>(cut.left + cut.right);
+    if (cut.top != 0) {
+        yLength -= static_cast<double>(cut.top) * value;
+        minYLoc = transform::shiftLoc(minYLoc, static_cast<std::int64_t>(cut.top));
+        yOrigin += static_cast<double>(cut.top) * value;
+    }
+    if (cut.bottom != 0) yLength -= static_cast<double>(cut.bottom) * value;
+    if (cut.left != 0) {
+        xLength -= static_cast<double>(cut.left) * value;
+        minXLoc = transform::shiftLoc(minXLoc, static_cast<std::int64_t>(cut.left));
+        xOrigin += static_cast<double>(cut.left) * value;
+    }
+    if (cut.right != 0) xLength -= static_cast<double>(cut.right) * value;
+}
+
+}  // namespace
+
+ErrorStatus Cellmap::padd(std::uint32_t count, unsigned char sides, std::uint64_t fill) {
+    if (!cellsMatchCounts()) return ErrorStatus::Success;
+    Lines add;
+    if (chosen(sides, kSideBeforeFirstRow)) add.top = count;
+    if (chosen(sides, kSideAfterLastRow)) add.bottom = count;
+    if (chosen(sides, kSideBeforeFirstColumn)) add.left = count;
+    if (chosen(sides, kSideAfterLastColumn)) add.right = count;
+    const std::uint64_t rows = std::uint64_t{m_rows} + add.top + add.bottom;
+    const std::uint64_t cols = std::uint64_t{m_cols} + add.left + add.right;
+    transform::checkedCells(rows, cols);
+    transform::growLines(m_cells, m_rows, m_cols, add, Cell(fill));
+
+    const double value = m_resolution.value();
+    if (add.top != 0) {
+        m_yLength += static_cast<double>(add.top) * value;
+        m_minYLoc = transform::shiftLoc(m_minYLoc, -static_cast<std::int64_t>(add.top));
+        m_yOrigin -= static_cast<double>(add.top) * value;
+    }
+    if (add.bottom != 0) m_yLength += static_cast<double>(add.bottom) * value;
+    if (add.left != 0) {
+        m_xLength += static_cast<double>(add.left) * value;
+        m_minXLoc = transform::shiftLoc(m_minXLoc, -static_cast<std::int64_t>(add.left));
+        m_xOrigin -= static_cast<double>(add.left) * value;
+    }
+    if (add.right != 0) m_xLength += static_cast<double>(add.right) * value;
+    m_rows = static_cast<std::uint32_t>(rows);
+    m_cols = static_cast<std::uint32_t>(cols);
+    return ErrorStatus::Success;
+}
+
+ErrorStatus Cellmap::padd(std::int32_t count, unsigned char sides, std::uint64_t fill) {
+    if (count < 0) return ErrorStatus::Failure;
+    return padd(static_cast<std::uint32_t>(count), sides, fill);
+}
+
+ErrorStatus Cellmap::padd(double distance, unsigned char sides, std::uint64_t fill) {
+    if (!cellsMatchCounts() || std::isnan(distance)) return ErrorStatus::Success;
+    const double d = std::fabs(distance);
+    // Every side is planned on copies of the fields first, so that a size
+    // beyond 32 bits is refused before anything changes.
+    std::uint64_t rows = m_rows, cols = m_cols;
+    double xOrigin = m_xOrigin, yOrigin = m_yOrigin, xLength = m_xLength, yLength = m_yLength;
+    std::int32_t minXLoc = m_minXLoc, minYLoc = m_minYLoc;
+    Lines add;
+    auto grow = [](std::uint64_t& lines, std::uint64_t target, std::uint64_t& added) {
+        if (target > lines) {
+            added = target - lines;
+            lines = target;
+        }
+    };
+    if (chosen(sides, kSideBeforeFirstRow)) {
+        grow(rows, linesNeeded(m_resolution, yLength + d), add.top);
+        yLength += d;
+        yOrigin -= d;
+        minYLoc = m_resolution.apply(yOrigin);
+    }
+    if (chosen(sides, kSideAfterLastRow)) {
+        grow(rows, linesNeeded(m_resolution, yLength + d), add.bottom);
+        yLength += d;
+    }
+    if (chosen(sides, kSideBeforeFirstColumn)) {
+        grow(cols, linesNeeded(m_resolution, xLength + d), add.left);
+        xLength += d;
+        xOrigin -= d;
+        minXLoc = m_resolution.apply(xOrigin);
+    }
+    if (chosen(sides, kSideAfterLastColumn)) {
+        grow(cols, linesNeeded(m_resolution, xLength + d), add.right);
+        xLength += d;
+    }
+    transform::checkedCells(rows, cols);
+    transform::growLines(m_cells, m_rows, m_cols, add, Cell(fill));
+
+    m_rows = static_cast<std::uint32_t>(rows);
+    m_cols = static_cast<std::uint32_t>(cols);
+    m_minXLoc = minXLoc;
+    m_minYLoc = minYLoc;
+    m_xOrigin = xOrigin;
+    m_yOrigin = yOrigin;
+    m_xLength = xLength;
+    m_yLength = yLength;
+    return ErrorStatus::Success;
+}
+
+ErrorStatus Cellmap::negativePadd(std::uint32_t count, unsigned char sides) {
+    if (!cellsMatchCounts()) return ErrorStatus::Success;
+    std::uint32_t rows = m_rows, cols = m_cols;
+    Lines cut;
+    // The count is checked once per axis; the second side of an axis then
+    // removes at most the lines the first one left.
+    if (rows >= count) {
+        if (chosen(sides, kSideBeforeFirstRow)) {
+            cut.top = count;
+            rows -= count;
+        }
+        if (chosen(sides, kSideAfterLastRow)) {
+            cut.bottom = std::min(count, rows);
+            rows -= static_cast<std::uint32_t>(cut.bottom);
+        }
+    }
+    if (cols >= count) {
+        if (chosen(sides, kSideBeforeFirstColumn)) {
+            cut.left = count;
+            cols -= count;
+        }
+        if (chosen(sides, kSideAfterLastColumn)) {
+            cut.right = std::min(count, cols);
+            cols -= static_cast<std::uint32_t>(cut.right);
+        }
+    }
+    transform::dropLines(m_cells, m_rows, m_cols, cut);
+    removeLineFields(cut, m_resolution.value(), m_rows, m_cols, m_minXLoc, m_minYLoc, m_xOrigin, m_yOrigin, m_xLength,
+                     m_yLength);
+    return ErrorStatus::Success;
+}
+
+ErrorStatus Cellmap::negativePadd(double distance, unsigned char sides) {
+    if (!cellsMatchCounts() || std::isnan(distance)) return ErrorStatus::Success;
+    double d = std::fabs(distance);
+    std::uint64_t rows = m_rows, cols = m_cols;
+    double xOrigin = m_xOrigin, yOrigin = m_yOrigin, xLength = m_xLength, yLength = m_yLength;
+    std::int32_t minXLoc = m_minXLoc, minYLoc = m_minYLoc;
+    Lines cut;
+    // A target below the present count drops the difference; a negative
+    // target, read as unsigned, is never below it.
+    auto shrink = [this](std::uint64_t& lines, double length, std::uint64_t& dropped) {
+        const std::int64_t target = static_cast<std::int64_t>(m_resolution.apply(length)) + 1;
+        if (target >= 0 && static_cast<std::uint64_t>(target) < lines) {
+            dropped = lines - static_cast<std::uint64_t>(target);
+            lines = static_cast<std::uint64_t>(target);
+        }
+    };
+    // The clamp lowers d for this side and every later one, on either axis.
+    if (chosen(sides, kSideBeforeFirstRow)) {
+        d = std::min(d, yLength);
+        shrink(rows, yLength - d, cut.top);
+        yLength -= d;
+        yOrigin += d;
+        minYLoc = m_resolution.apply(yOrigin);
+    }
+    if (chosen(sides, kSideAfterLastRow)) {
+        d = std::min(d, yLength);
+        shrink(rows, yLength - d, cut.bottom);
+        yLength -= d;
+    }
+    if (chosen(sides, kSideBeforeFirstColumn)) {
+        d = std::min(d, xLength);
+        shrink(cols, xLength - d, cut.left);
+        xLength -= d;
+        xOrigin += d;
+        minXLoc = m_resolution.apply(xOrigin);
+    }
+    if (chosen(sides, kSideAfterLastColumn)) {
+        d = std::min(d, xLength);
+        shrink(cols, xLength - d, cut.right);
+        xLength -= d;
+    }
+    transform::dropLines(m_cells, m_rows, m_cols, cut);
+
+    m_rows = static_cast<std::uint32_t>(rows);
+    m_cols = static_cast<std::uint32_t>(cols);
+    m_minXLoc = minXLoc;
+    m_minYLoc = minYLoc;
+    m_xOrigin = xOrigin;
+    m_yOrigin = yOrigin;
+    m_xLength = xLength;
+    m_yLength = yLength;
+    return ErrorStatus::Success;
+}
+
+ErrorStatus Cellmap::trim(unsigned char sides) {
+    if (!cellsMatchCounts()) return ErrorStatus::Success;
+    const std::size_t rows = m_rows, cols = m_cols;
+    const Cell* cells = m_cells.data();
+    auto rowIsEmpty = [&](std::size_t r) {
+        const Cell* row = cells + r * cols;
+        return std::none_of(row, row + cols, [](const Cell& c) { return c.any(); });
+    };
+    // All four counts are taken first, each on the grid the earlier sides
+    // leave, and the lines then go in one removal. Columns are counted row
+    // by row (the shortest empty run at each end) to keep the walk row-major.
+    Lines cut;
+    if (chosen(sides, kSideBeforeFirstRow))
+        while (cut.top < rows && rowIsEmpty(cut.top)) ++cut.top;
+    if (chosen(sides, kSideAfterLastRow))
+        while (cut.top + cut.bottom < rows && rowIsEmpty(rows - 1 - cut.bottom)) ++cut.bottom;
+    const std::size_t firstRow = cut.top, endRow = rows - cut.bottom;
+    if (chosen(sides, kSideBeforeFirstColumn)) {
+        std::size_t lead = cols;  // every column is empty when no row is left
+        for (std::size_t r = firstRow; r < endRow && lead > 0; ++r) {
+            const Cell* row = cells + r * cols;
+            std::size_t c = 0;
+            while (c < lead && row[c].none()) ++c;
+            lead = c;
+        }
+        cut.left = lead;
+    }
+    if (chosen(sides, kSideAfterLastColumn)) {
+        std::size_t trail = cols - cut.left;
+        for (std::size_t r = firstRow; r < endRow && trail > 0; ++r) {
+            const Cell* rowEnd = cells + r * cols + cols;
+            std::size_t c = 0;
+            while (c < trail && rowEnd[-1 - static_cast<std::ptrdiff_t>(c)].none()) ++c;
+            trail = c;
+        }
+        cut.right = trail;
+    }
+    transform::dropLines(m_cells, m_rows, m_cols, cut);
+
+    removeLineFields(cut, m_resolution.value(), m_rows, m_cols, m_minXLoc, m_minYLoc, m_xOrigin, m_yOrigin, m_xLength,
+                     m_yLength);
+    return ErrorStatus::Success;
+}
+
+bool Cellmap::reSize(std::uint32_t rows, std::uint32_t cols) {
+    if (isEmpty() || !cellsMatchCounts()) return false;
+    const double value = m_resolution.value();
+    Cellmap out(m_resolution, rows, cols, m_minXLoc, m_minYLoc, m_xOrigin, m_yOrigin,
+                m_xLength + static_cast<double>(static_cast<std::int64_t>(cols) - m_cols) * value,
+                m_yLength + static_cast<double>(static_cast<std::int64_t>(rows) - m_rows) * value, 0);
+    const double rowRatio = static_cast<double>(rows) / m_rows;
+    const double colRatio = static_cast<double>(cols) / m_cols;
+    // The source column depends on j alone: one table instead of a division
+    // per cell. The clamp only guards the array; i / ratio stays below the
+    // old count.
+    auto source = [](std::uint32_t k, double ratio, std::uint32_t lines) {
+        const double s = std::trunc(k / ratio);
+        return s >= lines - 1 ? lines - 1 : static_cast<std::uint32_t>(s);
+    };
+    if (rows == 0 || cols == 0) {
+        *this = std::move(out);
+        return true;
+    }
+    std::vector<std::uint32_t> srcCol(cols);
+    for (std::uint32_t j = 0; j < cols; ++j) srcCol[j] = source(j, colRatio, m_cols);
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        const Cell* src = m_cells.data() + static_cast<std::size_t>(source(i, rowRatio, m_rows)) * m_cols;
+        Cell* dst = out.m_cells.data() + static_cast<std::size_t>(i) * cols;
+        for (std::uint32_t j = 0; j < cols; ++j) dst[j] = src[srcCol[j]];
+    }
+    *this = std::move(out);
+    return true;
+}
+
+bool Cellmap::reSize(double factor) { return reSize(factor, factor); }
+
+bool Cellmap::reSize(double xFactor, double yFactor) {
+    if (isEmpty() || !cellsMatchCounts()) return false;
+    const double fx = std::fabs(xFactor), fy = std::fabs(yFactor);
+    Cellmap out(m_resolution, m_xOrigin, m_yOrigin, fx * m_xLength, fy * m_yLength, 0);
+    if (out.m_rows == 0 || out.m_cols == 0) {  // a non-finite extent has no lattice window
+        *this = std::move(out);
+        return true;
+    }
+    // A new cell's x depends on its column alone and its y on its row alone,
+    // so the source lines are tabled once per column and per row.
+    std::vector<std::uint32_t> srcCol(out.m_cols), srcRow(out.m_rows);
+    for (std::uint32_t j = 0; j < out.m_cols; ++j) {
+        const double sx = std::fabs(out.cellLoc(0, j).first - m_xOrigin) / fx;
+        srcCol[j] = sampleLine(m_resolution, sx, m_xLength, m_cols);
+    }
+    for (std::uint32_t i = 0; i < out.m_rows; ++i) {
+        const double sy = std::fabs(out.cellLoc(i, 0).second - m_yOrigin) / fy;
+        srcRow[i] = sampleLine(m_resolution, sy, m_yLength, m_rows);
+    }
+    for (std::uint32_t i = 0; i < out.m_rows; ++i) {
+        const Cell* src = m_cells.data() + static_cast<std::size_t>(srcRow[i]) * m_cols;
+        Cell* dst = out.m_cells.data() + static_cast<std::size_t>(i) * out.m_cols;
+        for (std::uint32_t j = 0; j < out.m_cols; ++j) dst[j] = src[srcCol[j]];
+    }
+    *this = std::move(out);
+    return true;
+}
+
+}  // namespace ZEL
