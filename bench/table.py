@@ -75,10 +75,12 @@ def build(runs):
         if r["net"]:
             restore = base["restore"].get(r["cells"])
             ms = ms - restore if restore is not None else float("nan")
-        memcpy = base["memcpy"].get(r["cells"])
-        ratio = ms / memcpy if memcpy else float("nan")
+        def over(kind):
+            floor = base[kind].get(r["cells"])
+            return ms / floor if floor else float("nan")
         rows.append({"name": name, "op": op, "input": inp, "side": side, "cells": r["cells"], "ms": ms,
-                     "ratio": ratio, "target": target_of(op), "net": r["net"]})
+                     "ratio": over("memcpy"), "read_ratio": over("read"), "alloc_ratio": over("alloc_copy"),
+                     "target": target_of(op), "net": r["net"]})
 
     # Growth: the same operation and input on the next larger grid.
     groups = OrderedDict()
@@ -132,12 +134,14 @@ def render(context, base, rows, markdown):
 
     width = max(len(r["name"]) for r in rows) if rows else 10
     if markdown:
-        out.append("| operation / input / side | median ms | x memcpy | target | growth (limit) | verdict |")
-        out.append("|---|---:|---:|---:|---:|---|")
+        out.append("| operation / input / side | median ms | x memcpy | x read | x alloc_copy | target | growth (limit) | verdict |")
+        out.append("|---|---:|---:|---:|---:|---:|---:|---|")
     else:
-        out.append("Operations (median wall time; x memcpy = ratio to memcpy of a grid of the same cell count;")
-        out.append("* = loop restores its input, restore time subtracted; growth = time / time of the same operation and input on the next smaller grid)")
-        out.append(f"{'operation/input/side':<{width}} {'median ms':>10} {'x memcpy':>9} {'target':>6} {'growth (limit)':>15}  verdict")
+        out.append("Operations (median wall time; x memcpy, x read, x alloc = ratio to that baseline on a grid of the same")
+        out.append("cell count; * = loop restores its input, restore time subtracted; growth = time / time of the same")
+        out.append("operation and input on the next smaller grid)")
+        out.append(f"{'operation/input/side':<{width}} {'median ms':>10} {'x memcpy':>9} {'x read':>7} {'x alloc':>7} "
+                   f"{'target':>6} {'growth (limit)':>15}  verdict")
     misses = 0
     for r in rows:
         v = verdict(r)
@@ -146,9 +150,11 @@ def render(context, base, rows, markdown):
         target = "-" if r["target"] is None else f"{r['target']:g}x"
         growth = "-" if r["growth"] is None else f"{r['growth']:.1f} ({r['growth_limit']:.0f})"
         if markdown:
-            out.append(f"| {name} | {fmt(r['ms'], '.3f')} | {fmt(r['ratio'], '.2f')} | {target} | {growth} | {v} |")
+            out.append(f"| {name} | {fmt(r['ms'], '.3f')} | {fmt(r['ratio'], '.2f')} | {fmt(r['read_ratio'], '.2f')} | "
+                       f"{fmt(r['alloc_ratio'], '.2f')} | {target} | {growth} | {v} |")
         else:
-            out.append(f"{name:<{width}} {fmt(r['ms'], '10.3f')} {fmt(r['ratio'], '9.2f')} {target:>6} {growth:>15}  {v}")
+            out.append(f"{name:<{width}} {fmt(r['ms'], '10.3f')} {fmt(r['ratio'], '9.2f')} {fmt(r['read_ratio'], '7.2f')} "
+                       f"{fmt(r['alloc_ratio'], '7.2f')} {target:>6} {growth:>15}  {v}")
     out.append("")
     out.append(f"{len(rows)} operations measured, {misses} outside their target or growth limit.")
     return "\n".join(out)
