@@ -260,20 +260,39 @@ struct ZEL_API Cellmap {
 
     // ---- free space and fit search -------------------------------------
 
-    /// Marks, in place, empty cells in horizontal runs of at most partCols
-    /// cells with 1 and then those in vertical runs (of unmarked empty cells)
-    /// of at most partRows cells with 2. True when some vertical run has at
-    /// least partRows cells.
+    /// Marks, in place, the empty cells of gaps too small for a part of
+    /// partRows x partCols cells. First every horizontal run of empty cells
+    /// (within a row) of at most partCols cells becomes 1; then every vertical
+    /// run of cells still 0 (within a column) of at most partRows cells
+    /// becomes 2. Occupied cells are never changed; marks of an earlier call
+    /// count as occupied. Returns true when some vertical run has at least
+    /// partRows cells and at least one cell (so a run of exactly partRows
+    /// cells gives true and is still marked 2). Any part size is accepted:
+    /// partCols >= cols() marks every empty cell 1 and returns false. False,
+    /// and nothing changed, for a grid without cells.
     bool getEmptySpaces(std::uint32_t partRows, std::uint32_t partCols);
-    /// A new fit map of this grid's geometry: bit 0 set where partCols + 1
-    /// empty cells do not start here within the row (the last column never
-    /// counts), bit 1 likewise for partRows + 1 cells down the column, bit 3
-    /// where the cell (row + partRows, col + partCols) is occupied. A cell of
-    /// 0 is a candidate position for the part's first cell.
+    /// A new fit map with this grid's geometry; the grid is not changed.
+    /// Every cell starts as 3 and (row, col) loses
+    /// - bit 0 when the cells (row, col) .. (row, col + partCols) are empty
+    ///   and col + partCols <= cols() - 2 (the last column is never room),
+    /// - bit 1 when the cells (row, col) .. (row + partRows, col) are empty
+    ///   and row + partRows <= rows() - 2 (the last row is never room),
+    /// and gains bit 3 (value 8) when the cell (row + partRows, col + partCols)
+    /// lies in the grid and is occupied. A cell of 0 is a candidate position
+    /// for the part's first cell. A size of 0 asks for one cell: the cell
+    /// itself empty and not in the last column (row). Any size is accepted:
+    /// partCols >= cols() - 1 leaves no room across, partRows >= rows() - 1
+    /// none down, and nothing outside the grid is read. A grid without cells
+    /// gives a map without cells. Linear in the number of cells.
     CellmapPtr getFitCells(std::uint32_t partRows, std::uint32_t partCols) const;
-    /// Scans from corner in direction for the first cell equal to value; on
-    /// success writes row and col and returns true. False (row and col
-    /// untouched) when there is none or corner is not one of the four.
+    /// Scans for the first cell whose whole value equals value, starting at
+    /// corner: rows from the last row down for the LastRow corners, else from
+    /// row 0 up; columns from the last column down for the LastColumn
+    /// corners, else from column 0 up. RowByRow visits row after row, any
+    /// other direction column after column. On success writes row and col
+    /// and returns true. False, with row and col untouched, when no cell
+    /// matches, the grid has no cells, or corner is not one of the four.
+    /// Allocates nothing.
     bool getFirstCellLocation(const Cell& value, NestCorner corner, NestDirection direction,
                               std::uint32_t& row, std::uint32_t& col) const;
 
