@@ -184,33 +184,43 @@ struct ZEL_API Cellmap {
     // ---- padding, trimming, resizing -----------------------------------
 
     /// Adds count rows or columns of fill on each chosen side; the offsets and
-    /// origin move outwards for the sides before row 0 and column 0.
+    /// origin move outwards for the sides before row 0 and column 0. Throws
+    /// std::length_error, changing nothing, when a count or rows x cols would
+    /// exceed 32 bits.
     ErrorStatus padd(std::uint32_t count, unsigned char sides, std::uint64_t fill);
     /// As the unsigned form; a negative count returns Failure and changes nothing.
     ErrorStatus padd(std::int32_t count, unsigned char sides, std::uint64_t fill);
     /// Extends each chosen side by the model distance |distance|: as many lines
     /// as apply(length + d) + 1 needs are added, the length grows by exactly d
     /// and the offset before row 0 / column 0 is re-derived from the new origin.
+    /// A NaN distance changes nothing. Throws std::length_error, changing
+    /// nothing, when a side would need more lines than apply can count (an
+    /// infinite or huge distance) or the grid would exceed 32-bit counts.
     ErrorStatus padd(double distance, unsigned char sides, std::uint64_t fill);
     /// Removes count lines from each chosen side; an axis is skipped when it
     /// holds fewer than count lines. With both sides of an axis chosen the
     /// second side removes at most the lines that remain.
     ErrorStatus negativePadd(std::uint32_t count, unsigned char sides);
     /// Pulls each chosen side in by |distance|, clamped to the current length
-    /// of its axis (the clamped value carries on to later sides).
+    /// of its axis (the clamped value carries on to later sides). A NaN
+    /// distance changes nothing.
     ErrorStatus negativePadd(double distance, unsigned char sides);
     /// Removes the empty lines at each chosen side. A blank grid ends with 0
     /// rows and 0 columns.
     ErrorStatus trim(unsigned char sides);
     /// Resamples to rows x cols by nearest lower sampling; false (unchanged)
-    /// for a grid without cells, 0 rows or 0 columns.
+    /// for a grid without cells, 0 rows or 0 columns. Throws
+    /// std::length_error, unchanged, when rows x cols exceeds 32 bits.
     bool reSize(std::uint32_t rows, std::uint32_t cols);
     /// reSize(factor, factor).
     bool reSize(double factor);
     /// Scales the grid about its origin by |xFactor|, |yFactor|; false
     /// (unchanged) for a grid without cells, 0 rows or 0 columns. Sample
     /// positions outside the old grid (a factor of 0, inconsistent lengths)
-    /// are clamped to its nearest edge.
+    /// are clamped to its nearest edge. Also false (unchanged) when a scaled
+    /// length or the origin is NaN, or the origin is infinite. Throws
+    /// std::length_error, unchanged, when a scaled length needs more lines
+    /// than apply can count or the result would exceed 32-bit counts.
     bool reSize(double xFactor, double yFactor);
 
     // ---- orientation and windows ---------------------------------------
@@ -223,12 +233,16 @@ struct ZEL_API Cellmap {
     /// and y offsets, origins and lengths trade places.
     ErrorStatus rotate90();
     /// Turns the shape about the centre by angle + pi (an angle of 0 is a
-    /// half turn): pad by max(rows, cols), forward-map every cell with
-    /// truncation, then trim all sides.
+    /// half turn): pad by max(rows, cols), forward-map every filled cell with
+    /// truncation, then trim all sides. Empty cells are not mapped, so they
+    /// never erase a filled one; of filled cells that land on one target the
+    /// last in row-major order wins, and targets no cell lands on stay empty. A NaN or infinite angle returns
+    /// Failure and changes nothing. Throws std::length_error, unchanged, when
+    /// the padded grid would exceed 32-bit counts.
     ErrorStatus rotate(double angle);
     /// A new grid of rows [rowBegin, rowEnd) and columns [colBegin, colEnd),
     /// keeping the cells' lattice positions; an empty handle for bounds out of
-    /// order or beyond the grid.
+    /// order or beyond the grid, or when this grid's cells were moved away.
     CellmapPtr slice(std::uint32_t rowBegin, std::uint32_t rowEnd, std::uint32_t colBegin,
                      std::uint32_t colEnd) const;
 

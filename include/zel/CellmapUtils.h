@@ -41,14 +41,18 @@ public:
     // ---- transpose, wrap, unwrap ---------------------------------------
 
     /// result = C x R grid with cell (j, i) = source (i, j), at offsets
-    /// (minXLoc, minYLoc - C).
+    /// (minXLoc, minYLoc - C), built from sizes at the source's resolution.
     static ErrorStatus transpose(const CellmapPtr& source, CellmapPtr& result);
-    /// Bends the strip into a 2R x 2R disc: row i is the radius, column j the
-    /// angle j / R.
+    /// Bends the strip into a 2R x 2R disc at offsets (0, 0): row i is the
+    /// radius, column j the angle j / R; each cell is written to the ceil,
+    /// floor and rounded target, later sources overwriting earlier ones.
+    /// Throws std::length_error, result untouched, when 2R x 2R exceeds 32 bits.
     static ErrorStatus wrap(const CellmapPtr& source, CellmapPtr& result);
     /// Unrolls the disc around the source's centre cell into a strip of
     /// ceil(D / 2) rows and trunc(2 pi ceil(D / 2)) columns, D the longer side
-    /// (useLongerSide) or the truncated diagonal.
+    /// (useLongerSide) or the truncated diagonal; each filled cell is ORed
+    /// into its radius row over the columns around its angle. Throws
+    /// std::length_error, result untouched, when the strip exceeds 32 bits.
     static ErrorStatus unwrap(const CellmapPtr& source, CellmapPtr& result, bool useLongerSide);
 
     // ---- structuring elements ------------------------------------------

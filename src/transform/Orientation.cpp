@@ -39,12 +39,15 @@ ErrorStatus Cellmap::rotate90() {
 }
 
 ErrorStatus Cellmap::rotate(double angle) {
+    // sin and cos of NaN or infinity are NaN, and truncating NaN to an int
+    // is undefined; the turn has no meaning then, so the grid stays as it is.
+    if (!std::isfinite(angle)) return ErrorStatus::Failure;
     if (!cellsMatchCounts()) return ErrorStatus::Success;
     // The turn works on the grid padded by n blank lines on every side. The
     // padded grid is not built: its fields are the ones padd(n, kAllSides, 0)
-    // gives, its cells are read straight from this grid (0 in the margin),
-    // and the scratch grid they are mapped into becomes the result. This
-    // grid stays untouched until the final move, also when a step throws.
+    // gives, its cells are read straight from this grid (the margin is
+    // blank), and the scratch grid they are mapped into becomes the result.
+    // This grid stays untouched until the final move, also when a step throws.
     const std::uint32_t n = std::max(m_rows, m_cols);
     const std::uint64_t rows64 = std::uint64_t{m_rows} + 2ull * n, cols64 = std::uint64_t{m_cols} + 2ull * n;
     transform::checkedCells(rows64, cols64);
@@ -64,18 +67,22 @@ ErrorStatus Cellmap::rotate(double angle) {
     const double sinA = std::sin(angle), cosA = std::cos(angle);
     const Cell* src = m_cells.data();
     Cell* dst = out.m_cells.data();
-    // Row-major over the padded grid, as a later source must overwrite an
-    // earlier one; margin cells write their 0 like any other source.
-    for (std::int64_t i = 0; i < R; ++i) {
-        const double f = static_cast<double>(hr - i);
-        const bool innerRow = i >= pad && i < pad + rows;
-        for (std::int64_t j = 0; j < C; ++j) {
-            const double g = static_cast<double>(hc - j);
+    // Only filled cells are mapped. An empty source would write 0 over
+    // whatever filled cell landed there before, and since truncation folds
+    // neighbouring offsets onto one target, the blank margin would erase
+    // parts of the shape. The scratch starts blank, so skipping empty
+    // sources changes nothing else. Row-major order keeps the rule that a
+    // later filled source overwrites an earlier one.
+    for (std::int64_t i = 0; i < rows; ++i) {
+        const double f = static_cast<double>(hr - (i + pad));
+        const Cell* row = src + i * cols;
+        for (std::int64_t j = 0; j < cols; ++j) {
+            if (row[j].none()) continue;
+            const double g = static_cast<double>(hc - (j + pad));
             const std::int64_t nr = hr + transform::truncInt32(g * sinA + f * cosA);
             const std::int64_t nc = hc + transform::truncInt32(g * cosA - f * sinA);
             if (nr < 0 || nr >= R || nc < 0 || nc >= C) continue;
-            const bool inner = innerRow && j >= pad && j < pad + cols;
-            dst[nr * C + nc] = inner ? src[(i - pad) * cols + (j - pad)] : Cell();
+            dst[nr * C + nc] = row[j];
         }
     }
     out.trim(kAllSides);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -18,10 +19,14 @@ using transform::Lines;
 bool chosen(unsigned char sides, unsigned char side) { return (sides & side) != 0; }
 
 // The whole-line count an extent length needs, apply(length) + 1, as the
-// distance forms compare it with the present count. A negative target
-// (only a grid with inconsistent negative lengths gives one) asks for no
-// line: read as unsigned it would ask padd for about four billion.
+// distance forms compare it with the present count. A rounded quotient
+// beyond the int range of apply (a distance of 1e300 or infinity) would
+// saturate into a wrong count, so it is refused as too long. A negative
+// target (only a grid with inconsistent negative lengths gives one) asks
+// for no line: read as unsigned it would ask for about four billion.
 std::uint64_t linesNeeded(const Resolution& res, double length) {
+    if (res.roundQuotient(length / res.value()) > 2147483647.0)
+        throw std::length_error("Cellmap: line count does not fit in 32 bits");
     const std::int64_t n = static_cast<std::int64_t>(res.apply(length)) + 1;
     return n < 0 ? 0u : static_cast<std::uint64_t>(n);
 }
@@ -309,8 +314,15 @@ bool Cellmap::reSize(double factor) { return reSize(factor, factor); }
 bool Cellmap::reSize(double xFactor, double yFactor) {
     if (isEmpty() || !cellsMatchCounts()) return false;
     const double fx = std::fabs(xFactor), fy = std::fabs(yFactor);
-    Cellmap out(m_resolution, m_xOrigin, m_yOrigin, fx * m_xLength, fy * m_yLength, 0);
-    if (out.m_rows == 0 || out.m_cols == 0) {  // a non-finite extent has no lattice window
+    const double xLength = fx * m_xLength, yLength = fy * m_yLength;
+    // A NaN factor or origin gives no extent to sample; the extent
+    // constructor would make a 0 x 0 grid of it and the cells would be lost.
+    if (std::isnan(xLength) || std::isnan(yLength) || !std::isfinite(m_xOrigin) || !std::isfinite(m_yOrigin))
+        return false;
+    linesNeeded(m_resolution, std::fabs(xLength));  // refuse a count apply cannot hold
+    linesNeeded(m_resolution, std::fabs(yLength));
+    Cellmap out(m_resolution, m_xOrigin, m_yOrigin, xLength, yLength, 0);
+    if (out.m_rows == 0 || out.m_cols == 0) {  // only a negative resolution value gets here
         *this = std::move(out);
         return true;
     }

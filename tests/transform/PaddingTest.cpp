@@ -74,6 +74,28 @@ TEST(Padd, RefusesNegativeCountsAndSizesBeyond32Bits) {
     EXPECT_EQ(frameOf(g), (Frame{2, 3, 0, 0, 0, 0, 2, 1}));
 }
 
+// Counts near 2^32 and distances that no 32-bit count can hold: a one- or
+// zero-column grid would not exceed 32 bits of cells on the product alone.
+TEST(Padd, RefusesCountsNear32BitsOnNarrowGrids) {
+    const std::uint32_t most = std::numeric_limits<std::uint32_t>::max();
+    Cellmap column(unitRes(), 2u, 1u, 3u);
+    Cellmap empty(unitRes(), 2u, 0u, 3u);
+    for (Cellmap* g : {&column, &empty}) {
+        const Frame before = frameOf(*g);
+        EXPECT_THROW(g->padd(most, kSideBeforeFirstRow, 9u), std::length_error);
+        EXPECT_THROW(g->padd(most / 2 + 1, kSideBeforeFirstRow | kSideAfterLastRow, 9u), std::length_error);
+        EXPECT_THROW(g->padd(1e300, kSideBeforeFirstRow, 9u), std::length_error);
+        EXPECT_EQ(frameOf(*g), before);
+    }
+    EXPECT_EQ(rowsOf(column), (Rows{{3}, {3}}));
+    // Pulling in by a huge distance is only clamped: the first row side
+    // takes the whole height, the later sides work with 0.
+    Cellmap g = gridOf(kNine);
+    EXPECT_EQ(g.negativePadd(1e300, kAllSides), ErrorStatus::Success);
+    EXPECT_EQ(rowsOf(g), (Rows{{7, 8, 9}}));
+    EXPECT_EQ(frameOf(g), (Frame{1, 3, 0, 2, 0, 2, 2, 0}));
+}
+
 // A distance form grows a side by as many lines as the lengthened extent
 // needs under the grid's own rounding, and re-derives the offset from the
 // new origin; negativePadd mirrors this with the clamped distance.
@@ -242,6 +264,24 @@ TEST(ReSize, ByFactorsScalesAboutTheOrigin) {
     Cellmap g = gridOf({{1, 2, 3}});
     EXPECT_TRUE(g.reSize(2.0));
     EXPECT_EQ(rowsOf(g), (Rows{{1, 2, 2, 3, 3}}));
+}
+
+TEST(ReSize, RefusesNonFiniteAndOversizedResults) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Cellmap g = gridOf(kSix, 4, -3);
+    const Frame before = frameOf(g);
+    EXPECT_FALSE(g.reSize(nan));
+    EXPECT_FALSE(g.reSize(1.0, nan));
+    EXPECT_THROW(g.reSize(1e300), std::length_error);
+    EXPECT_THROW(g.reSize(inf, 1.0), std::length_error);
+    EXPECT_THROW(g.reSize(70000.0, 70000.0), std::length_error);  // 140001 x 70001 cells
+    EXPECT_THROW(g.reSize(70000u, 70000u), std::length_error);
+    EXPECT_EQ(rowsOf(g), kSix);
+    EXPECT_EQ(frameOf(g), before);
+    Cellmap nanOrigin(unitRes(), 1u, 2u, 0, 0, nan, 0.0, 1.0, 0.0, 1u);
+    EXPECT_FALSE(nanOrigin.reSize(2.0));
+    EXPECT_EQ(nanOrigin.cols(), 2u);
 }
 
 TEST(ReSize, RefusesGridsWithoutCells) {
