@@ -73,7 +73,13 @@ public:
     //
     // Here "usable" also requires the cell array to hold exactly rows x cols
     // cells; a grid whose counts disagree with its array is refused like one
-    // without cells.
+    // without cells. The functions that pad by model distance (all but
+    // makeCenterSame and isOverlapping) also refuse, with Failure and nothing
+    // changed, a grid whose origin, lengths or far edges are not finite or
+    // whose resolution value is not finite and positive, and a pair whose
+    // common extent spans more than a double holds: padding towards such an
+    // extent has no meaningful size. An extent too large for a grid's 32-bit
+    // cell count throws std::length_error from the padding, inputs unchanged.
 
     /// Moves `moved` so that its lattice centre equals that of `reference`
     /// (offsets and origin only; resolutions are not compared).
@@ -81,30 +87,35 @@ public:
     /// Pads both grids by model distance to the union of their extents;
     /// Failure when they still differ in column offset, columns or rows (the
     /// padding stays). The grids are padded as copies and replaced only when
-    /// all sides are done, so an allocation failure changes neither.
+    /// all sides are done, so an allocation failure changes neither. One grid
+    /// passed as both is padded twice, as two calls would, and agrees.
     static ErrorStatus makeOriginSame(CellmapPtr& first, CellmapPtr& second);
     /// Whether the shapes match within one cell after centre and origin
     /// alignment of private copies; difference receives the marks (bit 63).
     /// Every cell of the first copy needs a cell of the same occupancy in the
     /// 3 x 3 block of the second copy at its position, which is deliberately
-    /// not symmetric. When the aligned copies still differ in size, the
-    /// second is read as if extended with empty cells; nothing outside
-    /// either grid is read. same is false on Failure, difference untouched.
+    /// not symmetric. When the aligned copies still differ in size (other
+    /// resolutions, rounding), the second is read as if extended with empty
+    /// cells to cover the first; nothing outside either grid is read. same is
+    /// false on Failure, difference untouched. The inputs are only read.
     static ErrorStatus isSame(const CellmapPtr& first, const CellmapPtr& second, CellmapPtr& difference,
                               bool& same, bool stopAtFirstDifference);
-    /// As the five-argument form, dropping the difference grid.
+    /// As the five-argument form, dropping the difference grid; no grid of
+    /// marks is built and the scan ends at the first difference.
     static ErrorStatus isSame(const CellmapPtr& first, const CellmapPtr& second, bool& same,
                               bool stopAtFirstDifference);
     /// Whether one shape contains the other (within the isSame tolerance), and
     /// whether it is the second that contains the first. The union of the
-    /// aligned copies is taken position by position (cells outside the second
-    /// copy empty) and compared with both copies as they are.
+    /// aligned copies is taken position by position over the first copy
+    /// (cells outside the second copy empty, as in isSame) and compared with
+    /// both copies as they are, without aligning them again.
     static ErrorStatus contains(const CellmapPtr& first, const CellmapPtr& second, bool& oneContainsOther,
                                 bool& secondContainsFirst);
     /// Whether the shapes are interchangeable as they are or mirrored (rows
     /// reversed, rows reversed within, both), tried in that order with
     /// contains. Counts that differ by more than 5 give false with Success
-    /// (the differences are taken on the true counts).
+    /// (the differences are taken on the true counts, so that counts above
+    /// 2^31 cannot wrap into a small difference).
     static ErrorStatus isFungible(const CellmapPtr& first, const CellmapPtr& second, bool& fungible,
                                   bool& secondContainsFirst);
     /// Whether two already aligned grids have a filled cell at a common
@@ -182,13 +193,17 @@ public:
     /// for a list holding only an empty handle). In longer lists, entries
     /// without a grid or without cells are skipped (they add neither extent
     /// nor cells; "first grid" means the first one kept), and an empty handle
-    /// is returned when none is left. A position that rounding puts one line
+    /// is returned when none is left. Entries whose origin or lengths are not
+    /// finite, or whose resolution value is not finite and positive, are
+    /// skipped likewise, and extents that together span more than a double
+    /// holds give an empty handle. A position that rounding puts one line
     /// past the far edge is clamped onto it; a NaN position or one farther
-    /// out is dropped.
+    /// out (only a grid with a negative length has such cells) is dropped.
     static CellmapPtr mergeCellmaps(const std::vector<CellmapPtr>& grids);
-    /// Pads target to the common extent with source and ORs source's cells in.
-    /// Failure, target padded but nothing merged, when the padded grids
-    /// differ in column offset, columns or rows.
+    /// Pads target to the common extent with source (makeOriginSame on a copy
+    /// of source) and ORs source's cells in. Failure, target padded but
+    /// nothing merged, when the padded grids differ in column offset, columns
+    /// or rows; Failure, nothing changed, for the grids makeOriginSame refuses.
     static ErrorStatus mergeCellmaps(CellmapPtr& target, const CellmapPtr& source);
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,8 +15,10 @@ namespace ZEL {
 
 namespace {
 
-using analysis::cells;
-using analysis::usable;
+namespace support = analysis::compare;
+using support::alignable;
+using support::cells;
+using support::usable;
 
 constexpr std::uint64_t kDifferenceMark = std::uint64_t{1} << 63;
 
@@ -45,15 +48,21 @@ void centreOn(const Cellmap& reference, Cellmap& moved) noexcept {
     moved.minYLoc(y);
 }
 
-/// The aligned pair of the comparisons: private copies centred on each
-/// other, then padded to their common extent. The second copy is taken by
-/// value so that callers holding a fresh copy (a mirrored candidate) hand it
-/// over instead of copying it again.
-std::pair<Cellmap, Cellmap> alignedPair(const Cellmap& first, Cellmap second) {
+using AlignedPair = std::pair<Cellmap, Cellmap>;
+
+/// The aligned pair of the comparisons: private copies of two alignable
+/// grids centred on each other, then padded to their common extent; nothing
+/// when centring pushed that extent beyond the finite range. The second copy
+/// is taken by value so that callers holding a fresh copy (a mirrored
+/// candidate) hand it over instead of copying it again.
+std::optional<AlignedPair> alignedPair(const Cellmap& first, Cellmap second) {
+    centreOn(first, second);
+    const std::optional<support::Extent> extent = support::commonExtent(first, second);
+    if (!extent) return std::nullopt;
     Cellmap a(first);
-    centreOn(a, second);
-    analysis::padToCommonExtent(a, second);
-    return {std::move(a), std::move(second)};
+    support::padToExtent(a, *extent);
+    support::padToExtent(second, *extent);
+    return AlignedPair(std::move(a), std::move(second));
 }
 
 /// Whether `second`, read as if extended with empty cells to span both
@@ -99,15 +108,17 @@ bool sameWithinOneCell(const View& first, const View& second, Cell* marks, bool 
     return same;
 }
 
-/// contains on a first grid and a private copy of the second. Both flags
-/// are written here (false first).
-void containsCopy(const Cellmap& first, Cellmap second, bool& oneContainsOther, bool& secondContainsFirst) {
+/// contains on an alignable first grid and a private copy of the second.
+/// Both flags are written here (false first); Failure when the pair cannot
+/// be aligned.
+ErrorStatus containsCopy(const Cellmap& first, Cellmap second, bool& oneContainsOther, bool& secondContainsFirst) {
     oneContainsOther = false;
     secondContainsFirst = false;
-    const auto [a, b] = alignedPair(first, std::move(second));
-    const View va = view(a), vb = view(b);
+    const std::optional<AlignedPair> pair = alignedPair(first, std::move(second));
+    if (!pair) return ErrorStatus::Failure;
+    const View va = view(pair->first), vb = view(pair->second);
     // The union of the two shapes, position by position over a's extent.
-    std::vector<Cell> both(a.cellBegin(), a.cellEnd());
+    std::vector<Cell> both(pair->first.cellBegin(), pair->first.cellEnd());
     const std::uint32_t rows = std::min(va.rows, vb.rows), cols = std::min(va.cols, vb.cols);
     for (std::uint32_t i = 0; i < rows; ++i)
         for (std::uint32_t j = 0; j < cols; ++j)
@@ -117,12 +128,13 @@ void containsCopy(const Cellmap& first, Cellmap second, bool& oneContainsOther, 
     // two comparisons run on them directly rather than on re-aligned copies.
     if (sameWithinOneCell(vu, va, nullptr, true)) {
         oneContainsOther = true;
-        return;
+        return ErrorStatus::Success;
     }
     if (sameWithinOneCell(vu, vb, nullptr, true)) {
         oneContainsOther = true;
         secondContainsFirst = true;
     }
+    return ErrorStatus::Success;
 }
 
 // Count differences of the fungibility size test, on the true values so
@@ -141,21 +153,22 @@ ErrorStatus CellmapUtils::makeCenterSame(const CellmapPtr& reference, CellmapPtr
 }
 
 ErrorStatus CellmapUtils::makeOriginSame(CellmapPtr& first, CellmapPtr& second) {
-    if (!usable(first) || !usable(second)) return ErrorStatus::Failure;
-    const analysis::Extent extent = analysis::commonExtent(*first, *second);
+    if (!alignable(first) || !alignable(second)) return ErrorStatus::Failure;
+    const std::optional<support::Extent> extent = support::commonExtent(*first, *second);
+    if (!extent) return ErrorStatus::Failure;
     // Padding happens on copies that replace the grids only once every side
     // has been padded, so an allocation failure leaves both as they were.
     Cellmap a(*first);
-    analysis::padToExtent(a, extent);
+    support::padToExtent(a, *extent);
     if (first.get() == second.get()) {
         // One grid passed twice is padded twice, as two calls would.
-        analysis::padToExtent(a, extent);
+        support::padToExtent(a, *extent);
         *first = std::move(a);
         return ErrorStatus::Success;
     }
     Cellmap b(*second);
-    analysis::padToExtent(b, extent);
-    const bool agree = analysis::columnsAndRowsAgree(a, b);
+    support::padToExtent(b, *extent);
+    const bool agree = support::columnsAndRowsAgree(a, b);
     *first = std::move(a);
     *second = std::move(b);
     return agree ? ErrorStatus::Success : ErrorStatus::Failure;
@@ -164,8 +177,10 @@ ErrorStatus CellmapUtils::makeOriginSame(CellmapPtr& first, CellmapPtr& second) 
 ErrorStatus CellmapUtils::isSame(const CellmapPtr& first, const CellmapPtr& second, CellmapPtr& difference,
                                  bool& same, bool stopAtFirstDifference) {
     same = false;
-    if (!usable(first) || !usable(second)) return ErrorStatus::Failure;
-    const auto [a, b] = alignedPair(*first, Cellmap(*second));
+    if (!alignable(first) || !alignable(second)) return ErrorStatus::Failure;
+    const std::optional<AlignedPair> pair = alignedPair(*first, Cellmap(*second));
+    if (!pair) return ErrorStatus::Failure;
+    const auto& [a, b] = *pair;
     auto marks = std::make_shared<Cellmap>(a, DoNotCopyCellValues, std::uint64_t{0});
     const bool result = sameWithinOneCell(view(a), view(b), usable(*marks) ? cells(*marks) : nullptr,
                                           stopAtFirstDifference);
@@ -179,9 +194,10 @@ ErrorStatus CellmapUtils::isSame(const CellmapPtr& first, const CellmapPtr& seco
 ErrorStatus CellmapUtils::isSame(const CellmapPtr& first, const CellmapPtr& second, bool& same,
                                  bool /*stopAtFirstDifference*/) {
     same = false;
-    if (!usable(first) || !usable(second)) return ErrorStatus::Failure;
-    const auto [a, b] = alignedPair(*first, Cellmap(*second));
-    same = sameWithinOneCell(view(a), view(b), nullptr, true);
+    if (!alignable(first) || !alignable(second)) return ErrorStatus::Failure;
+    const std::optional<AlignedPair> pair = alignedPair(*first, Cellmap(*second));
+    if (!pair) return ErrorStatus::Failure;
+    same = sameWithinOneCell(view(pair->first), view(pair->second), nullptr, true);
     return ErrorStatus::Success;
 }
 
@@ -189,26 +205,26 @@ ErrorStatus CellmapUtils::contains(const CellmapPtr& first, const CellmapPtr& se
                                    bool& secondContainsFirst) {
     oneContainsOther = false;
     secondContainsFirst = false;
-    if (!usable(first) || !usable(second)) return ErrorStatus::Failure;
-    containsCopy(*first, Cellmap(*second), oneContainsOther, secondContainsFirst);
-    return ErrorStatus::Success;
+    if (!alignable(first) || !alignable(second)) return ErrorStatus::Failure;
+    return containsCopy(*first, Cellmap(*second), oneContainsOther, secondContainsFirst);
 }
 
 ErrorStatus CellmapUtils::isFungible(const CellmapPtr& first, const CellmapPtr& second, bool& fungible,
                                      bool& secondContainsFirst) {
     fungible = false;
     secondContainsFirst = false;
-    if (!usable(first) || !usable(second)) return ErrorStatus::Failure;
+    if (!alignable(first) || !alignable(second)) return ErrorStatus::Failure;
     const Cellmap& a = *first;
     const Cellmap& b = *second;
     if (!closeInSize(a.rows(), b.rows()) || !closeInSize(a.cols(), b.cols())) return ErrorStatus::Success;
 
     // The candidates in trial order: as it is, rows reversed, each row
     // reversed, both (a half turn). Each trial gets a fresh copy, which
-    // containsCopy takes over as its private second grid.
+    // containsCopy takes over as its private second grid. Mirroring keeps the
+    // geometry, so a pair that cannot be aligned fails every trial alike.
     bool found = false;
-    containsCopy(a, Cellmap(b), found, secondContainsFirst);
-    for (int trial = 1; trial <= 3 && !found; ++trial) {
+    ErrorStatus status = containsCopy(a, Cellmap(b), found, secondContainsFirst);
+    for (int trial = 1; trial <= 3 && !found && status == ErrorStatus::Success; ++trial) {
         Cellmap candidate(b);
         if (trial == 1) {
             candidate.mirror(true);
@@ -216,17 +232,17 @@ ErrorStatus CellmapUtils::isFungible(const CellmapPtr& first, const CellmapPtr& 
             candidate.mirror(false);
             if (trial == 3) candidate.mirror(true);
         }
-        containsCopy(a, std::move(candidate), found, secondContainsFirst);
+        status = containsCopy(a, std::move(candidate), found, secondContainsFirst);
     }
     fungible = found;
-    return ErrorStatus::Success;
+    return status;
 }
 
 ErrorStatus CellmapUtils::isOverlapping(CellmapPtr& first, CellmapPtr& second, bool& overlapping) {
     if (!usable(first) || !usable(second)) return ErrorStatus::Failure;
     const Cellmap& a = *first;
     const Cellmap& b = *second;
-    if (!analysis::columnsAndRowsAgree(a, b)) return ErrorStatus::Failure;
+    if (!support::columnsAndRowsAgree(a, b)) return ErrorStatus::Failure;
     const Cell* pa = cells(a);
     const Cell* pb = cells(b);
     const std::size_t n = static_cast<std::size_t>(a.rows()) * a.cols();

@@ -1,15 +1,19 @@
 // Private helpers of the comparison, merge and symmetry sources: the validity
-// test, raw cell access and the padding of two grids to their common extent.
+// tests, raw cell access and the padding of two grids to their common extent.
 #pragma once
 
 #include <zel/Cellmap.h>
 #include <zel/Types.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
-namespace ZEL::analysis {
+// A namespace of its own: the shape analyses keep helpers of the same names
+// in ShapeSupport.h, and two inline definitions must not meet under one name.
+namespace ZEL::analysis::compare {
 
 /// A grid these functions may walk by position: it has rows, columns and
 /// exactly rows x cols cells. The last condition also refuses a grid whose
@@ -21,6 +25,24 @@ inline bool usable(const Cellmap& g) noexcept {
 }
 
 inline bool usable(const CellmapPtr& g) noexcept { return g && usable(*g); }
+
+/// Whether a grid's origin and far edges are finite numbers (so then are its
+/// lengths).
+inline bool finiteExtent(const Cellmap& g) noexcept {
+    return std::isfinite(g.xOrigin()) && std::isfinite(g.yOrigin()) && std::isfinite(g.dMaxXLoc()) &&
+           std::isfinite(g.dMaxYLoc());
+}
+
+/// A usable grid that may also be padded or resampled by model distance: a
+/// finite extent at a finite, positive resolution value. Padding towards an
+/// infinite extent, or by any distance over a zero cell size, would ask for
+/// the largest grid the lattice allows instead of failing.
+inline bool alignable(const Cellmap& g) noexcept {
+    const double v = g.res().value();
+    return usable(g) && std::isfinite(v) && v > 0.0 && finiteExtent(g);
+}
+
+inline bool alignable(const CellmapPtr& g) noexcept { return g && alignable(*g); }
 
 /// First cell of a usable grid's array.
 inline const Cell* cells(const Cellmap& g) noexcept { return &*g.cellBegin(); }
@@ -34,9 +56,15 @@ struct Extent {
     double maxY;
 };
 
-inline Extent commonExtent(const Cellmap& a, const Cellmap& b) noexcept {
-    return {std::min(a.xOrigin(), b.xOrigin()), std::max(a.dMaxXLoc(), b.dMaxXLoc()),
-            std::min(a.yOrigin(), b.yOrigin()), std::max(a.dMaxYLoc(), b.dMaxYLoc())};
+/// The union of two grids' model extents; nothing unless both extents and
+/// the union's spans are finite (two far-apart grids can overflow together).
+/// Every padding distance taken from it is then finite.
+inline std::optional<Extent> commonExtent(const Cellmap& a, const Cellmap& b) noexcept {
+    if (!finiteExtent(a) || !finiteExtent(b)) return std::nullopt;
+    const Extent e{std::min(a.xOrigin(), b.xOrigin()), std::max(a.dMaxXLoc(), b.dMaxXLoc()),
+                   std::min(a.yOrigin(), b.yOrigin()), std::max(a.dMaxYLoc(), b.dMaxYLoc())};
+    if (!std::isfinite(e.maxX - e.minX) || !std::isfinite(e.maxY - e.minY)) return std::nullopt;
+    return e;
 }
 
 /// Pads g with empty cells by model distance out to e. Each side reads the
@@ -56,13 +84,4 @@ inline bool columnsAndRowsAgree(const Cellmap& a, const Cellmap& b) noexcept {
            a.cols() == b.cols();
 }
 
-/// Origin alignment of two distinct grids owned by the caller (private
-/// copies): pads a, then b, and reports whether they now agree.
-inline bool padToCommonExtent(Cellmap& a, Cellmap& b) {
-    const Extent e = commonExtent(a, b);
-    padToExtent(a, e);
-    padToExtent(b, e);
-    return columnsAndRowsAgree(a, b);
-}
-
-}  // namespace ZEL::analysis
+}  // namespace ZEL::analysis::compare

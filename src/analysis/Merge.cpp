@@ -2,6 +2,7 @@
 // extents, or a target grown in place to take in one source.
 #include <zel/CellmapUtils.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -13,8 +14,9 @@ namespace ZEL {
 
 namespace {
 
-using analysis::cells;
-using analysis::usable;
+namespace support = analysis::compare;
+using support::alignable;
+using support::cells;
 
 /// The merged grid's line for a model offset from its origin, rounded by its
 /// map strategy; -1 when the line lies outside the grid. Rounding at the far
@@ -31,7 +33,7 @@ std::int64_t targetLine(const Resolution& res, double offset, std::uint32_t line
 /// in. cellLoc's x depends on the column only and its y on the row only, so
 /// target columns are worked out once per source grid (into the reused
 /// `columns`) and target rows once per row.
-void placeCells(const Cellmap& source, Cellmap& merged, const analysis::Extent& extent,
+void placeCells(const Cellmap& source, Cellmap& merged, const support::Extent& extent,
                 std::vector<std::int64_t>& columns) {
     const Resolution& res = merged.res();
     const std::uint32_t rows = merged.rows(), cols = merged.cols();
@@ -58,44 +60,43 @@ CellmapPtr CellmapUtils::mergeCellmaps(const std::vector<CellmapPtr>& grids) {
     if (grids.empty()) return {};
     if (grids.size() == 1) return grids.front() ? std::make_shared<Cellmap>(*grids.front()) : CellmapPtr{};
 
-    // Entries without a grid or without cells add neither extent nor cells.
+    // Entries without a grid, without cells or without a finite extent at a
+    // positive cell size add neither extent nor cells.
     std::vector<const Cellmap*> parts;
     parts.reserve(grids.size());
     for (const CellmapPtr& g : grids)
-        if (usable(g)) parts.push_back(g.get());
+        if (alignable(g)) parts.push_back(g.get());
     if (parts.empty()) return {};
 
     const Cellmap& first = *parts.front();
-    analysis::Extent extent{first.xOrigin(), first.dMaxXLoc(), first.yOrigin(), first.dMaxYLoc()};
+    support::Extent extent{first.xOrigin(), first.dMaxXLoc(), first.yOrigin(), first.dMaxYLoc()};
     for (const Cellmap* g : parts) {
         if (g->xOrigin() < extent.minX) extent.minX = g->xOrigin();
         if (g->yOrigin() < extent.minY) extent.minY = g->yOrigin();
         if (g->dMaxXLoc() > extent.maxX) extent.maxX = g->dMaxXLoc();
         if (g->dMaxYLoc() > extent.maxY) extent.maxY = g->dMaxYLoc();
     }
+    // Finite extents far apart can still span more than a double holds.
+    if (!std::isfinite(extent.maxX - extent.minX) || !std::isfinite(extent.maxY - extent.minY)) return {};
     auto merged = std::make_shared<Cellmap>(first.res(), extent.minX, extent.minY, extent.maxX - extent.minX,
                                             extent.maxY - extent.minY, std::uint64_t{0});
-    if (!usable(*merged)) return merged;  // a non-finite extent: nothing can be placed
     std::vector<std::int64_t> columns;
     for (const Cellmap* g : parts) placeCells(*g, *merged, extent, columns);
     return merged;
 }
 
 ErrorStatus CellmapUtils::mergeCellmaps(CellmapPtr& target, const CellmapPtr& source) {
-    if (!usable(target) || !usable(source)) return ErrorStatus::Failure;
-    // Both grids are padded as copies; the target takes its copy over at the
-    // end, so an allocation failure leaves it as it was.
-    Cellmap s(*source);
-    Cellmap t(*target);
-    const bool agree = analysis::padToCommonExtent(t, s);
-    if (agree && usable(t) && usable(s)) {
-        const Cell* from = cells(s);
-        Cell* to = cells(t);
-        const std::size_t n = static_cast<std::size_t>(t.rows()) * t.cols();
-        for (std::size_t k = 0; k < n; ++k) to[k] |= from[k];
-    }
-    *target = std::move(t);
-    return agree ? ErrorStatus::Success : ErrorStatus::Failure;
+    if (!alignable(target) || !alignable(source)) return ErrorStatus::Failure;
+    // makeOriginSame replaces the target only once it is padded on every
+    // side, and its status is the test that both grids agree cell for cell.
+    CellmapPtr padded = std::make_shared<Cellmap>(*source);
+    const ErrorStatus status = makeOriginSame(target, padded);
+    if (status != ErrorStatus::Success) return status;
+    const Cell* from = cells(*padded);
+    Cell* to = cells(*target);
+    const std::size_t n = static_cast<std::size_t>(target->rows()) * target->cols();
+    for (std::size_t k = 0; k < n; ++k) to[k] |= from[k];
+    return ErrorStatus::Success;
 }
 
 }  // namespace ZEL

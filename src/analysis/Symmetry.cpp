@@ -13,8 +13,8 @@ namespace ZEL {
 
 namespace {
 
-using analysis::cells;
-using analysis::usable;
+using analysis::compare::cells;
+using analysis::compare::usable;
 
 // Bits 56 to 63 may hold the rasteriser's point counter; they say nothing
 // about the shape.

@@ -1,0 +1,511 @@
+// Aligning grids on a common centre or extent and the tolerant shape
+// comparisons: isSame, contains, isFungible, isOverlapping.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include <zel/zel.h>
+
+using namespace ZEL;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::uint64_t>>;
+
+const Resolution kUnit(1.0, MapStrategy::Round, BBoxStrategy::Default);
+const Resolution kHalf(0.5, MapStrategy::Round, BBoxStrategy::Default);
+constexpr std::uint64_t kMark = std::uint64_t{1} << 63;
+
+// A grid from literal rows (row 0 first) at the given lattice offsets.
+CellmapPtr grid(const Rows& rows, std::int32_t minX = 0, std::int32_t minY = 0, const Resolution& res = kUnit) {
+    const auto r = static_cast<std::uint32_t>(rows.size());
+    const auto c = static_cast<std::uint32_t>(rows.front().size());
+    auto g = std::make_shared<Cellmap>(res, r, c, minX, minY, 0u);
+    for (std::uint32_t i = 0; i < r; ++i)
+        for (std::uint32_t j = 0; j < c; ++j) g->getCell(i, j) = Cell(rows[i][j]);
+    return g;
+}
+
+CellmapPtr filled(std::uint32_t rows, std::uint32_t cols, const Resolution& res = kUnit) {
+    return std::make_shared<Cellmap>(res, rows, cols, 1u);
+}
+
+Rows rowsOf(const Cellmap& g) {
+    Rows out(g.rows(), std::vector<std::uint64_t>(g.cols()));
+    for (std::uint32_t i = 0; i < g.rows(); ++i)
+        for (std::uint32_t j = 0; j < g.cols(); ++j) out[i][j] = g.getCell(i, j).val();
+    return out;
+}
+
+// A 7 x 7 grid with a filled block (rows and columns inclusive) and extra cells.
+CellmapPtr block(int row0, int row1, int col0, int col1, std::initializer_list<std::pair<int, int>> extra = {}) {
+    Rows r(7, std::vector<std::uint64_t>(7, 0));
+    for (int i = row0; i <= row1; ++i)
+        for (int j = col0; j <= col1; ++j) r[i][j] = 1;
+    for (auto [i, j] : extra) r[i][j] = 1;
+    return grid(r);
+}
+
+CellmapPtr movedAway() {
+    auto g = filled(2, 2);
+    Cellmap taken(std::move(*g));
+    return g;
+}
+
+// The literal reading of isSame on an aligned pair, through
+// getAdjecentCells, to check the in-place neighbourhood lookup against.
+Rows referenceMarks(const CellmapPtr& first, const CellmapPtr& second, bool& same) {
+    CellmapPtr a = std::make_shared<Cellmap>(*first), b = std::make_shared<Cellmap>(*second);
+    CellmapUtils::makeCenterSame(a, b);
+    CellmapUtils::makeOriginSame(a, b);
+    Rows marks(a->rows(), std::vector<std::uint64_t>(a->cols(), 0));
+    same = true;
+    for (std::uint32_t i = 0; i < a->rows(); ++i) {
+        for (std::uint32_t j = 0; j < a->cols(); ++j) {
+            const bool filledA = a->getCell(i, j).any();
+            if (filledA == b->getCell(i, j).any()) continue;
+            bool accepted = false;
+            for (const Cell& n : b->getAdjecentCells(i, j, 1)) accepted = accepted || n.any() == filledA;
+            if (!accepted) {
+                marks[i][j] = kMark;
+                same = false;
+            }
+        }
+    }
+    return marks;
+}
+
+}  // namespace
+
+TEST(Alignment, CentresOfEvenAndOddSizes) {
+    struct Case {
+        std::uint32_t reference, moved;
+        std::int32_t offset;  // moved offset relative to the reference's
+    };
+    for (const Case& c : {Case{5, 4, 0}, Case{4, 5, 0}, Case{6, 3, 2}, Case{3, 6, -2}, Case{1, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.reference << " / " << c.moved);
+        const CellmapPtr reference = std::make_shared<Cellmap>(kHalf, c.reference, c.reference, 10, -7, 0u);
+        CellmapPtr moved = std::make_shared<Cellmap>(kHalf, c.moved, c.moved, 3, 4, 5u);
+        ASSERT_EQ(CellmapUtils::makeCenterSame(reference, moved), ErrorStatus::Success);
+        EXPECT_EQ(moved->minXLoc(), 10 + c.offset);
+        EXPECT_EQ(moved->minYLoc(), -7 + c.offset);
+        EXPECT_EQ(moved->cenXLoc(), reference->cenXLoc());
+        EXPECT_EQ(moved->cenYLoc(), reference->cenYLoc());
+        // The origin follows the offset by whole cells; size and cells stay.
+        EXPECT_DOUBLE_EQ(moved->xOrigin(), (10 + c.offset) * 0.5);
+        EXPECT_DOUBLE_EQ(moved->yOrigin(), (-7 + c.offset) * 0.5);
+        EXPECT_EQ(moved->cols(), c.moved);
+        EXPECT_EQ(moved->getCell(0).val(), 5u);
+        EXPECT_EQ(reference->minXLoc(), 10);
+    }
+}
+
+TEST(Alignment, UnusableGridsChangeNothing) {
+    const CellmapPtr good = filled(3, 3);
+    for (const CellmapPtr& bad : {CellmapPtr(), movedAway(), std::make_shared<Cellmap>(kUnit, 0u, 3u, 0u)}) {
+        CellmapPtr other = grid({{1, 2}}, 4, 5);
+        CellmapPtr badCopy = bad;
+        EXPECT_EQ(CellmapUtils::makeCenterSame(bad, other), ErrorStatus::Failure);
+        EXPECT_EQ(CellmapUtils::makeCenterSame(good, badCopy), ErrorStatus::Failure);
+        EXPECT_EQ(CellmapUtils::makeOriginSame(other, badCopy), ErrorStatus::Failure);
+        EXPECT_EQ(CellmapUtils::makeOriginSame(badCopy, other), ErrorStatus::Failure);
+        EXPECT_EQ(rowsOf(*other), (Rows{{1, 2}}));
+        EXPECT_EQ(other->minXLoc(), 4);
+        EXPECT_EQ(other->xOrigin(), 4.0);
+    }
+}
+
+TEST(Alignment, OriginSamePadsBothToTheCommonExtent) {
+    CellmapPtr a = grid({{1, 2, 3},
+                         {4, 5, 6}});
+    CellmapPtr b = grid({{7, 8},
+                         {9, 10}}, 5, 1);
+    ASSERT_EQ(CellmapUtils::makeOriginSame(a, b), ErrorStatus::Success);
+    EXPECT_EQ(rowsOf(*a), (Rows{{1, 2, 3, 0, 0, 0, 0},
+                                {4, 5, 6, 0, 0, 0, 0},
+                                {0, 0, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(rowsOf(*b), (Rows{{0, 0, 0, 0, 0, 0, 0},
+                                {0, 0, 0, 0, 0, 7, 8},
+                                {0, 0, 0, 0, 0, 9, 10}}));
+    for (const CellmapPtr& g : {a, b}) {
+        EXPECT_EQ(g->minXLoc(), 0);
+        EXPECT_EQ(g->minYLoc(), 0);
+        EXPECT_EQ(g->xOrigin(), 0.0);
+        EXPECT_EQ(g->dMaxXLoc(), 6.0);
+        EXPECT_EQ(g->dMaxYLoc(), 2.0);
+    }
+    // Aligned grids stay as they are.
+    ASSERT_EQ(CellmapUtils::makeOriginSame(a, b), ErrorStatus::Success);
+    EXPECT_EQ(a->cols(), 7u);
+    EXPECT_EQ(b->rows(), 3u);
+    // One grid passed twice.
+    ASSERT_EQ(CellmapUtils::makeOriginSame(a, a), ErrorStatus::Success);
+    EXPECT_EQ(a->cols(), 7u);
+}
+
+TEST(Alignment, OriginSameReportsGridsThatStillDiffer) {
+    // Another resolution: the half-unit grid needs more cells for the same
+    // extent. The padding stays although the status is Failure.
+    CellmapPtr a = filled(2, 2);
+    CellmapPtr b = filled(2, 2, kHalf);
+    EXPECT_EQ(CellmapUtils::makeOriginSame(a, b), ErrorStatus::Failure);
+    EXPECT_EQ(a->cols(), 2u);
+    EXPECT_EQ(b->rows(), 3u);
+    EXPECT_EQ(b->cols(), 3u);
+    EXPECT_EQ(b->dMaxXLoc(), 1.0);
+
+    // Row offsets are not part of the test: rounded by different strategies
+    // the same y origin gives offsets 1 and 0, and the grids still agree.
+    const Resolution floor(1.0, MapStrategy::Floor, BBoxStrategy::Default);
+    CellmapPtr c = std::make_shared<Cellmap>(kUnit, 2u, 3u, 0, 1, 0.0, 0.5, 2.0, 1.0, 0u);
+    CellmapPtr d = std::make_shared<Cellmap>(floor, 2u, 3u, 0, 0, 0.0, 0.5, 2.0, 1.0, 0u);
+    EXPECT_EQ(CellmapUtils::makeOriginSame(c, d), ErrorStatus::Success);
+    EXPECT_EQ(c->minYLoc(), 1);
+    EXPECT_EQ(d->minYLoc(), 0);
+}
+
+TEST(IsSame, BlockExamplesInBothOrders) {
+    struct Case {
+        const char* name;
+        CellmapPtr first, second;
+        bool sameForward, sameBackward;
+        Rows forwardMarks;  // of isSame(first, second); empty when none
+    };
+    const Case cases[] = {
+        {"3x3 against 3x4 block", block(2, 4, 2, 4), block(2, 4, 2, 5), true, true, {}},
+        {"extra isolated cell in the first", block(3, 5, 3, 5, {{0, 0}}), block(3, 5, 3, 5), false, true,
+         {{kMark, 0, 0, 0, 0, 0, 0},
+          {0, 0, 0, 0, 0, 0, 0},
+          {0, 0, 0, 0, 0, 0, 0},
+          {0, 0, 0, 0, 0, 0, 0},
+          {0, 0, 0, 0, 0, 0, 0},
+          {0, 0, 0, 0, 0, 0, 0},
+          {0, 0, 0, 0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rows firstBefore = rowsOf(*c.first);
+        bool same = true;
+        CellmapPtr diff;
+        ASSERT_EQ(CellmapUtils::isSame(c.first, c.second, diff, same, false), ErrorStatus::Success);
+        EXPECT_EQ(same, c.sameForward);
+        ASSERT_TRUE(diff);
+        const Rows blank(7, std::vector<std::uint64_t>(7, 0));
+        EXPECT_EQ(rowsOf(*diff), c.forwardMarks.empty() ? blank : c.forwardMarks);
+        ASSERT_EQ(CellmapUtils::isSame(c.second, c.first, diff, same, false), ErrorStatus::Success);
+        EXPECT_EQ(same, c.sameBackward);
+        EXPECT_EQ(rowsOf(*diff), blank);
+        // The four-argument form agrees; the inputs are untouched.
+        ASSERT_EQ(CellmapUtils::isSame(c.first, c.second, same, false), ErrorStatus::Success);
+        EXPECT_EQ(same, c.sameForward);
+        EXPECT_EQ(rowsOf(*c.first), firstBefore);
+    }
+}
+
+TEST(IsSame, CopiesMatchWhereverTheyLie) {
+    const CellmapPtr shape = grid({{1, 1, 0, 0},
+                                   {0, 1, 0, 0},
+                                   {0, 1, 1, 4}}, 2, 3);
+    CellmapPtr copy = std::make_shared<Cellmap>(*shape);
+    bool same = false;
+    CellmapPtr diff;
+    ASSERT_EQ(CellmapUtils::isSame(shape, copy, diff, same, false), ErrorStatus::Success);
+    EXPECT_TRUE(same);
+    EXPECT_TRUE(diff->isBlank());
+    EXPECT_EQ(diff->rows(), 3u);
+    EXPECT_EQ(diff->minXLoc(), 2);
+
+    // Centre alignment removes a shift by whole cells.
+    copy->minXLoc(-40);
+    copy->minYLoc(17);
+    ASSERT_EQ(CellmapUtils::isSame(shape, copy, diff, same, false), ErrorStatus::Success);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(copy->minXLoc(), -40);
+
+    // A changed shape far from any other filled cell is still found.
+    copy->getCell(0, 3) = Cell(2u);
+    ASSERT_EQ(CellmapUtils::isSame(copy, shape, diff, same, false), ErrorStatus::Success);
+    EXPECT_FALSE(same);
+    EXPECT_EQ(diff->getCell(0, 3).val(), kMark);
+}
+
+TEST(IsSame, StopAtFirstDifferenceLeavesOneMark) {
+    const CellmapPtr first = grid({{0, 0, 0, 0, 1},
+                                   {0, 0, 0, 0, 0},
+                                   {1, 0, 0, 0, 0},
+                                   {0, 0, 0, 0, 0},
+                                   {0, 0, 1, 0, 0}});
+    const CellmapPtr second = std::make_shared<Cellmap>(kUnit, 5u, 5u, 0u);
+    bool same = true;
+    CellmapPtr diff;
+    ASSERT_EQ(CellmapUtils::isSame(first, second, diff, same, true), ErrorStatus::Success);
+    EXPECT_FALSE(same);
+    EXPECT_EQ(rowsOf(*diff), (Rows{{0, 0, 0, 0, kMark},
+                                   {0, 0, 0, 0, 0},
+                                   {0, 0, 0, 0, 0},
+                                   {0, 0, 0, 0, 0},
+                                   {0, 0, 0, 0, 0}}));
+    ASSERT_EQ(CellmapUtils::isSame(first, second, diff, same, false), ErrorStatus::Success);
+    EXPECT_EQ(rowsOf(*diff), (Rows{{0, 0, 0, 0, kMark},
+                                   {0, 0, 0, 0, 0},
+                                   {kMark, 0, 0, 0, 0},
+                                   {0, 0, 0, 0, 0},
+                                   {0, 0, kMark, 0, 0}}));
+}
+
+TEST(IsSame, UnusableInputLeavesTheDifferenceHandle) {
+    const CellmapPtr keep = filled(1, 1);
+    for (const CellmapPtr& bad : {CellmapPtr(), movedAway()}) {
+        CellmapPtr diff = keep;
+        bool same = true;
+        EXPECT_EQ(CellmapUtils::isSame(bad, filled(2, 2), diff, same, false), ErrorStatus::Failure);
+        EXPECT_FALSE(same);
+        EXPECT_EQ(diff, keep);
+        same = true;
+        EXPECT_EQ(CellmapUtils::isSame(filled(2, 2), bad, same, false), ErrorStatus::Failure);
+        EXPECT_FALSE(same);
+    }
+}
+
+TEST(IsSame, AlignedCopiesOfDifferentSizeReadOutsideAsEmpty) {
+    // At half the resolution, 5 x 5 cells cover the model extent that 3 x 3
+    // unit cells do; the 2 x 2 unit grid, centred on it and padded, ends as
+    // 3 x 3 with its cells at rows and columns 1 and 2. The rest of the
+    // first copy lies outside the second.
+    const CellmapPtr fine = filled(5, 5, kHalf);
+    const CellmapPtr coarse = filled(2, 2);
+    bool same = true;
+    CellmapPtr diff;
+    ASSERT_EQ(CellmapUtils::isSame(fine, coarse, diff, same, false), ErrorStatus::Success);
+    EXPECT_FALSE(same);
+    EXPECT_EQ(rowsOf(*diff), (Rows{{0, 0, 0, 0, kMark},
+                                   {0, 0, 0, 0, kMark},
+                                   {0, 0, 0, 0, kMark},
+                                   {0, 0, 0, 0, kMark},
+                                   {kMark, kMark, kMark, kMark, kMark}}));
+    bool one = false, second = true;
+    ASSERT_EQ(CellmapUtils::contains(fine, coarse, one, second), ErrorStatus::Success);
+    EXPECT_TRUE(one);
+    EXPECT_FALSE(second);
+
+    // The other way round only the 3 x 3 first copy is scanned; the second
+    // copy's rows and columns 3 and 4 are never visited.
+    ASSERT_EQ(CellmapUtils::isSame(coarse, fine, diff, same, false), ErrorStatus::Success);
+    EXPECT_FALSE(same);
+    EXPECT_EQ(rowsOf(*diff), (Rows{{kMark, kMark, kMark},
+                                   {kMark, 0, 0},
+                                   {kMark, 0, 0}}));
+}
+
+TEST(Alignment, GeometryThatCannotBePaddedIsRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Resolution zero(0.0, MapStrategy::Round, BBoxStrategy::Default);
+    const Resolution negative(-1.0, MapStrategy::Round, BBoxStrategy::Default);
+    const Resolution huge(1e300, MapStrategy::Round, BBoxStrategy::Default);
+    // 2 x 3 grids with every field as given.
+    auto raw = [](const Resolution& res, std::int32_t minX, double xOrigin, double yOrigin, double xLength,
+                  double yLength) {
+        return std::make_shared<Cellmap>(res, 2u, 3u, minX, 0, xOrigin, yOrigin, xLength, yLength, 1u);
+    };
+    struct Case {
+        const char* name;
+        CellmapPtr first, second;
+        bool alignedAsGiven;  // only the centring of the comparisons breaks it
+    };
+    const Case cases[] = {
+        {"infinite x origin", raw(kUnit, 0, inf, 0.0, 2.0, 1.0), filled(2, 3), false},
+        {"NaN y origin", filled(2, 3), raw(kUnit, 0, 0.0, nan, 2.0, 1.0), false},
+        {"infinite length", raw(kUnit, 0, 0.0, 0.0, 2.0, -inf), filled(2, 3), false},
+        {"NaN length", filled(2, 3), raw(kUnit, 0, 0.0, 0.0, nan, 1.0), false},
+        {"far edge overflows", raw(kUnit, 0, 1e308, 0.0, 1e308, 1.0), filled(2, 3), false},
+        {"zero cell size", raw(zero, 0, 0.0, 0.0, 2.0, 1.0), filled(2, 3), false},
+        {"negative cell size", filled(2, 3), raw(negative, 0, 0.0, 0.0, 2.0, 1.0), false},
+        {"union spans more than a double", raw(kUnit, 0, -1e308, 0.0, 2.0, 1.0), raw(kUnit, 0, 1e308, 0.0, 2.0, 1.0),
+         false},
+        // Centring moves the second grid by 2^31 cells of 1e300 units.
+        {"centring overflows the origin", raw(huge, 0, 0.0, 0.0, 2e300, 1e300),
+         raw(huge, std::numeric_limits<std::int32_t>::min(), 0.0, 0.0, 2e300, 1e300), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cellmap firstBefore(*c.first), secondBefore(*c.second);
+        auto unchanged = [&] {
+            EXPECT_EQ(c.first->cols(), firstBefore.cols());
+            EXPECT_EQ(c.second->cols(), secondBefore.cols());
+            EXPECT_EQ(c.second->minXLoc(), secondBefore.minXLoc());
+            EXPECT_EQ(rowsOf(*c.first), rowsOf(firstBefore));
+        };
+        const CellmapPtr keep = filled(1, 1);
+        CellmapPtr diff = keep;
+        bool same = true, one = true, second = true;
+        if (!c.alignedAsGiven) {
+            CellmapPtr a = c.first, b = c.second;
+            EXPECT_EQ(CellmapUtils::makeOriginSame(a, b), ErrorStatus::Failure);
+            unchanged();
+            EXPECT_EQ(CellmapUtils::mergeCellmaps(a, b), ErrorStatus::Failure);
+            unchanged();
+        } else {
+            CellmapPtr a = std::make_shared<Cellmap>(*c.first), b = std::make_shared<Cellmap>(*c.second);
+            EXPECT_EQ(CellmapUtils::makeOriginSame(a, b), ErrorStatus::Success);
+        }
+        EXPECT_EQ(CellmapUtils::isSame(c.first, c.second, diff, same, false), ErrorStatus::Failure);
+        EXPECT_FALSE(same);
+        EXPECT_EQ(diff, keep);
+        same = true;
+        EXPECT_EQ(CellmapUtils::isSame(c.first, c.second, same, true), ErrorStatus::Failure);
+        EXPECT_FALSE(same);
+        EXPECT_EQ(CellmapUtils::contains(c.first, c.second, one, second), ErrorStatus::Failure);
+        EXPECT_FALSE(one);
+        EXPECT_FALSE(second);
+        one = second = true;
+        EXPECT_EQ(CellmapUtils::isFungible(c.first, c.second, one, second), ErrorStatus::Failure);
+        EXPECT_FALSE(one);
+        EXPECT_FALSE(second);
+        unchanged();
+    }
+}
+
+TEST(IsSame, InPlaceNeighbourhoodAgreesWithTheListedOne) {
+    std::mt19937 rng(20240607);
+    for (int round = 0; round < 300; ++round) {
+        auto randomGrid = [&rng] {
+            const std::uint32_t r = 1 + rng() % 6, c = 1 + rng() % 6;
+            auto g = std::make_shared<Cellmap>(kUnit, r, c, static_cast<std::int32_t>(rng() % 9) - 4,
+                                               static_cast<std::int32_t>(rng() % 9) - 4, 0u);
+            for (auto it = g->cellBegin(); it != g->cellEnd(); ++it) *it = Cell(rng() % 3 == 0 ? rng() % 4 : 0u);
+            return g;
+        };
+        const CellmapPtr a = randomGrid(), b = randomGrid();
+        bool expected = false, same = false;
+        const Rows marks = referenceMarks(a, b, expected);
+        CellmapPtr diff;
+        ASSERT_EQ(CellmapUtils::isSame(a, b, diff, same, false), ErrorStatus::Success);
+        ASSERT_EQ(same, expected);
+        ASSERT_EQ(rowsOf(*diff), marks);
+    }
+}
+
+TEST(Contains, FlagsForCoveringAndDistantShapes) {
+    struct Case {
+        const char* name;
+        CellmapPtr first, second;
+        bool one, secondContainsFirst;
+    };
+    const CellmapPtr l = block(1, 5, 1, 1, {{5, 2}, {5, 3}});
+    const Case cases[] = {
+        {"a shape and itself", l, l, true, false},
+        {"3x3 inside a 9x9", filled(3, 3), filled(9, 9), true, true},
+        {"9x9 around a 3x3", filled(9, 9), filled(3, 3), true, false},
+        {"shapes apart", block(1, 5, 0, 1), block(1, 5, 5, 6), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool one = !c.one, second = !c.secondContainsFirst;
+        ASSERT_EQ(CellmapUtils::contains(c.first, c.second, one, second), ErrorStatus::Success);
+        EXPECT_EQ(one, c.one);
+        EXPECT_EQ(second, c.secondContainsFirst);
+    }
+    bool one = true, second = true;
+    EXPECT_EQ(CellmapUtils::contains(l, CellmapPtr(), one, second), ErrorStatus::Failure);
+    EXPECT_FALSE(one);
+    EXPECT_FALSE(second);
+}
+
+TEST(Fungible, MirroredCopiesAreInterchangeable) {
+    // An L whose mirror images lie more than one cell apart from it, so the
+    // untouched candidate fails and only the matching mirror trial succeeds.
+    const CellmapPtr shape = grid({{1, 1, 1, 1, 1, 1},
+                                   {1, 0, 0, 0, 0, 0},
+                                   {1, 0, 0, 0, 0, 0},
+                                   {1, 0, 0, 0, 0, 0},
+                                   {1, 0, 0, 0, 0, 0},
+                                   {1, 0, 0, 0, 0, 0}});
+    struct Case {
+        const char* name;
+        bool rows, cols;
+    };
+    for (const Case& c : {Case{"rows reversed", true, false}, Case{"each row reversed", false, true},
+                          Case{"half turn", true, true}}) {
+        SCOPED_TRACE(c.name);
+        CellmapPtr other = std::make_shared<Cellmap>(*shape);
+        if (c.rows) other->mirror(true);
+        if (c.cols) other->mirror(false);
+        bool one = true, second = true;
+        ASSERT_EQ(CellmapUtils::contains(shape, other, one, second), ErrorStatus::Success);
+        EXPECT_FALSE(one);
+        bool fungible = false;
+        ASSERT_EQ(CellmapUtils::isFungible(shape, other, fungible, second), ErrorStatus::Success);
+        EXPECT_TRUE(fungible);
+        EXPECT_FALSE(second);
+    }
+    // A T is not fungible with the L in any orientation.
+    const CellmapPtr tee = grid({{1, 1, 1, 1, 1, 1},
+                                 {0, 0, 0, 1, 0, 0},
+                                 {0, 0, 0, 1, 0, 0},
+                                 {0, 0, 0, 1, 0, 0},
+                                 {0, 0, 0, 1, 0, 0},
+                                 {0, 0, 0, 1, 0, 0}});
+    bool fungible = true, second = true;
+    ASSERT_EQ(CellmapUtils::isFungible(shape, tee, fungible, second), ErrorStatus::Success);
+    EXPECT_FALSE(fungible);
+    EXPECT_FALSE(second);
+}
+
+TEST(Fungible, SizesMayDifferByFive) {
+    struct Case {
+        std::uint32_t rowsA, colsA, rowsB, colsB;
+        bool fungible, secondContainsFirst;
+    };
+    const Case cases[] = {
+        {3, 3, 8, 3, true, true}, {3, 3, 9, 3, false, false}, {3, 3, 3, 8, true, true},
+        {3, 3, 3, 9, false, false}, {8, 3, 3, 3, true, false}, {9, 3, 3, 3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rowsA << "x" << c.colsA << " / " << c.rowsB << "x" << c.colsB);
+        bool fungible = !c.fungible, second = !c.secondContainsFirst;
+        ASSERT_EQ(CellmapUtils::isFungible(filled(c.rowsA, c.colsA), filled(c.rowsB, c.colsB), fungible, second),
+                  ErrorStatus::Success);
+        EXPECT_EQ(fungible, c.fungible);
+        EXPECT_EQ(second, c.secondContainsFirst);
+    }
+    bool fungible = true, second = true;
+    EXPECT_EQ(CellmapUtils::isFungible(movedAway(), filled(2, 2), fungible, second), ErrorStatus::Failure);
+    EXPECT_FALSE(fungible);
+    EXPECT_FALSE(second);
+}
+
+TEST(Overlapping, OnlyAlignedGridsAreCompared) {
+    struct Case {
+        const char* name;
+        CellmapPtr first, second;
+        ErrorStatus status;
+        bool overlapping;  // when Success
+    };
+    const CellmapPtr a = grid({{0, 1, 0},
+                               {0, 0, 0}});
+    const Case cases[] = {
+        {"different bits at one position", a, grid({{0, 4, 0}, {0, 0, 0}}), ErrorStatus::Success, true},
+        {"filled cells apart", a, grid({{1, 0, 1}, {1, 1, 1}}), ErrorStatus::Success, false},
+        {"row offsets are not compared", a, grid({{0, 2, 0}, {0, 0, 0}}, 0, 9), ErrorStatus::Success, true},
+        {"other column offset", a, grid({{0, 1, 0}, {0, 0, 0}}, 1, 0), ErrorStatus::Failure, false},
+        {"other column count", a, grid({{0, 1, 0, 0}, {0, 0, 0, 0}}), ErrorStatus::Failure, false},
+        {"other row count", a, grid({{0, 1, 0}}), ErrorStatus::Failure, false},
+        {"no grid", a, CellmapPtr(), ErrorStatus::Failure, false},
+        {"cells moved away", movedAway(), movedAway(), ErrorStatus::Failure, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool before : {false, true}) {
+            CellmapPtr first = c.first, second = c.second;
+            bool overlapping = before;
+            ASSERT_EQ(CellmapUtils::isOverlapping(first, second, overlapping), c.status);
+            EXPECT_EQ(overlapping, c.status == ErrorStatus::Success ? c.overlapping : before);
+        }
+    }
+}
