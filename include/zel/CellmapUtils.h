@@ -139,26 +139,58 @@ public:
                                    bool stopAtFirstDifference);
 
     // ---- sections ------------------------------------------------------
+    // These never change the source. A source whose cells were moved away
+    // (counts kept, no cell array) is unusable like one with 0 rows or columns.
 
-    /// Appends the runs of equal values in row-major order (runs cross row ends).
+    /// Appends one (count, value) run per maximal stretch of equal 64-bit
+    /// values in row-major order; runs continue across row ends, so the counts
+    /// add up to rows x cols. Nothing is appended on Failure.
     static ErrorStatus getConsecutiveCountValuesInCellmap(const CellmapPtr& source, RunList& runs);
-    /// A one-row grid whose cell j holds bit 63 when column j holds a filled cell.
+    /// out = a one-row grid with the source's resolution, cols, offsets,
+    /// origin and x length (copied as they stand, NaN included) and the
+    /// resolution value as y length; cell j holds bit 63 when column j holds
+    /// a filled cell, else 0.
     static ErrorStatus getHZReducedCellmap(const CellmapPtr& source, CellmapPtr& out);
-    /// Looks for the shift under which the grid repeats itself along x and
-    /// stores (shift, section grid, its column summary, its runs) in result
-    /// when the best candidate's longest empty stretch exceeds 0.3 x cols.
+    /// Looks for the shift s (1 .. shiftLimit - 1) under which the grid
+    /// repeats itself along x. A shiftLimit that is negative or above cols / 2
+    /// becomes cols / 4; below 20 rows or columns the neighbourhood is the
+    /// cell alone, otherwise neighbourhoodDistance 0 is the cell, 1 the 3 x 3
+    /// block and any other value (negative ones too) the 5 x 5 block. Exact
+    /// mode (no empty cell) compares whole values, otherwise occupancy.
+    /// Candidates rank by their longest empty column stretch, then by the
+    /// smaller shift; the best replaces all four elements of result only when
+    /// that stretch is strictly longer than 0.3 x cols. With no shift to try
+    /// or no candidate passing, result stays as passed and Success is
+    /// returned. Only the winning section grid is built: memory stays at one
+    /// grid and a few column flags whatever the limit, while the time still
+    /// grows with shifts x cells.
     static ErrorStatus findUniqueSectionHZ(const CellmapPtr& source, SectionResult& result, int shiftLimit,
                                            int neighbourhoodDistance);
-    /// A grid of the source's geometry with every cell 0x8000000000000000.
+    /// out = a grid of the source's geometry with every cell
+    /// 0x8000000000000000. The long empty stretches of the source's column
+    /// summary are given no other value: the grid is uniformly marked.
     static ErrorStatus getUniqueSectionFilledCellmap(const CellmapPtr& source, CellmapPtr& out);
-    /// Appends one grid per distinct filled value, ascending, each covering the
-    /// bounding box of that value's cells.
+    /// Appends one grid per distinct filled value, ascending as unsigned
+    /// 64-bit numbers, each covering the bounding box of that value's cells
+    /// (which hold the value; all its other cells are 0). Its offsets are the
+    /// source's plus the box corner, wrapping as 32-bit lattice offsets do
+    /// (as maxXLoc does); its origin and lengths follow from offsets and
+    /// counts. A source without filled cells appends nothing; nothing is
+    /// appended when an allocation fails.
     static ErrorStatus splitIntoUniqueCellmaps(const CellmapPtr& source, std::vector<CellmapPtr>& grids);
 
     // ---- connectivity, convex fill, edges ------------------------------
+    // A cell is filled when any bit is set. The first and last filled cell of
+    // an empty row or column both count as index 0. The in-place forms work on
+    // the grid behind the handle and never replace the handle; on Failure
+    // (unusable grid, moved-from cells included) nothing changes.
 
-    /// labels = a grid whose filled cells hold the number of their
-    /// 8-connected piece (the smallest first-pass label of the piece).
+    /// labels = a grid of the source's geometry whose filled cells hold the
+    /// number of their 8-connected piece as a whole 64-bit value, empty cells
+    /// 0. A piece's number is the smallest label the row-major first pass gave
+    /// it (that of its first cell), and numbers are not closed up: a piece
+    /// that took two first-pass labels leaves a gap. Iterative, near-linear in
+    /// cells (disjoint sets in place of an equivalence list).
     static ErrorStatus explodeCellmapIntoConnectedLoops(const CellmapPtr& source, CellmapPtr& labels);
     /// ORs fill into every cell from the first to the last filled column of
     /// each row (column 0 of an empty row).
@@ -167,20 +199,33 @@ public:
     /// column (row 0 of an empty column).
     static ErrorStatus fillConvexCellmapColumn(CellmapPtr& grid, Cell fill);
     /// ORs 0xC000000000000000 into every cell inside both its row span and its
-    /// column span.
+    /// column span, both taken from the grid as passed (the intersection, not
+    /// one fill fed into the other). A blank grid gains the mark at (0, 0) only.
     static ErrorStatus fillConvexCellmap(CellmapPtr& grid);
     /// Empties the cells strictly between the first and last filled cell of each row.
     static ErrorStatus isolateEdgeCellsInRow(CellmapPtr& grid);
     /// Empties the cells strictly between the first and last filled cell of each column.
     static ErrorStatus isolateEdgeCellsInColumn(CellmapPtr& grid);
-    /// Keeps only the first and last filled cells of every row and column.
+    /// Keeps a filled cell only when it is the first or last filled cell of its
+    /// row or of its column (spans of the grid as passed); empties all others.
     static ErrorStatus isolateEdgeCellsOfConvexCellmap(CellmapPtr& grid);
 
     // ---- circularity ---------------------------------------------------
 
-    /// Scores the trimmed, convex-filled shape against the inscribed ellipse
-    /// (100 = perfect) and sorts an accepted circle into a tolerance band.
-    /// Results are written only for a usable grid.
+    /// Scores the shape's bounding box, convex-filled, against the inscribed
+    /// ellipse (100 = perfect) and sorts an accepted circle (score > 94) into
+    /// a band: > 98 Within2Percent, > 96 Within4Percent, else Within6Percent.
+    /// Logic values other than 1 and 2 score as WeightedSteepPenalty. An
+    /// unusable grid gives Failure with the three results untouched; for a
+    /// usable one they are first set to false, -1.0 and None, so a grid
+    /// without a filled cell gives Failure with those values, and a box whose
+    /// row and column counts differ by more than 10 gives Success with them.
+    /// The single-cell shortcut accepts with 100 and band None when every
+    /// cell of the box's edge grid, empty ones included, shares a bit with
+    /// everyCellMask and exactly one shares a bit with singleCellMask; with
+    /// both masks Cell::one() that is exactly a single filled cell. Otherwise
+    /// a box under 4 rows or columns scores 0. The grid is only read, no copy
+    /// of it is made, and its model lengths are not used.
     static ErrorStatus isCircular(const CellmapPtr& cellmap, bool& isCircle, double& score,
                                   CircularCheckTolarance& tolerance, CircularCheckLogic logic,
                                   const Cell& everyCellMask, const Cell& singleCellMask);

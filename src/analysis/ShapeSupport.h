@@ -17,7 +17,7 @@ namespace ZEL::analysis {
 /// rows x cols cells (so raw indexing never leaves the array).
 inline bool usable(const CellmapPtr& grid) noexcept {
     return grid && !grid->isEmpty() &&
-           static_cast<std::uint64_t>(grid->numCells()) ==
+           static_cast<std::uint64_t>(grid->cellEnd() - grid->cellBegin()) ==
                static_cast<std::uint64_t>(grid->rows()) * grid->cols();
 }
 
