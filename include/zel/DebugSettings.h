@@ -9,12 +9,13 @@
 
 namespace ZEL {
 
-/// One colour, three 8-bit channels.
+/// One colour, three 8-bit channels in this order and nothing else.
 struct RGB {
     std::uint8_t red;
     std::uint8_t green;
     std::uint8_t blue;
 };
+static_assert(sizeof(RGB) == 3, "RGB is three bytes");
 
 /// Process-wide debug settings; both are constant while the library is loaded.
 class ZEL_API DebugSettings {
@@ -24,8 +25,11 @@ public:
     /// "D:\Cellmaps\" + name, then "_" and five random characters when name
     /// is empty or exactName is false, then ".bmp". The prefix is fixed; on a
     /// system where backslash is not a separator it is part of the file name
-    /// in the current directory. The random characters come from std::rand,
-    /// which the library never seeds.
+    /// in the current directory. The random characters are alphabet[rand() %
+    /// 62] of "0-9A-Za-z", from std::rand, which the library never seeds.
+    /// Calls from several threads are safe among themselves (the library
+    /// draws under its own lock); a host calling std::rand on another thread
+    /// at the same time relies on its C library's rand being thread-safe.
     static std::string getFileName(const std::string& name, bool exactName);
 
 private:
