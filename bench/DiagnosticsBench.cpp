@@ -22,8 +22,10 @@ const bool registered = [] {
                 }
                 const std::string path = dir + "/sheet.bmp";
                 for (auto _ : st) {
-                    bool ok = ZEL::dumpCellmapBMP(g, path);
-                    benchmark::DoNotOptimize(ok);
+                    if (!ZEL::dumpCellmapBMP(g, path)) {
+                        st.SkipWithError("dumpCellmapBMP failed");
+                        break;
+                    }
                 }
                 std::error_code ignored;
                 std::filesystem::remove_all(dir, ignored);

@@ -35,19 +35,21 @@ def load(path):
     with open(path) as f:
         data = json.load(f)
     runs = OrderedDict()
+    errors = OrderedDict()
     for b in data["benchmarks"]:
+        name = clean_name(b.get("run_name", b["name"]))
+        if b.get("error_occurred"):
+            errors[name] = b.get("error_message", "error")
+            continue
         if b.get("run_type") != "aggregate" or b.get("aggregate_name") != "median":
             continue
-        if b.get("error_occurred"):
-            continue
-        name = clean_name(b.get("run_name", b["name"]))
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
         runs[name] = {
             "ms": b["real_time"] * scale,
             "cells": int(round(b.get("cells", 0))),
             "net": bool(round(b.get("net", 0))),
         }
-    return data.get("context", {}), runs
+    return data.get("context", {}), runs, errors
 
 
 def target_of(op):
@@ -111,7 +113,7 @@ def fmt(x, spec):
     return "-" if x is None or x != x else format(x, spec)
 
 
-def render(context, base, rows, markdown):
+def render(context, base, rows, errors, markdown):
     out = []
     sides = sorted(base["memcpy"])
     if markdown:
@@ -157,6 +159,8 @@ def render(context, base, rows, markdown):
                        f"{fmt(r['alloc_ratio'], '7.2f')} {target:>6} {growth:>15}  {v}")
     out.append("")
     out.append(f"{len(rows)} operations measured, {misses} outside their target or growth limit.")
+    for name, message in errors.items():
+        out.append(f"FAILED {name}: {message}")
     return "\n".join(out)
 
 
@@ -165,11 +169,14 @@ def main():
     ap.add_argument("json")
     ap.add_argument("--markdown", action="store_true", help="print Markdown tables (for RESULTS.md)")
     args = ap.parse_args()
-    context, runs = load(args.json)
+    context, runs, errors = load(args.json)
     base, rows = build(runs)
     if not base["memcpy"]:
         sys.exit("no memcpy baseline in " + args.json)
-    print(render(context, base, rows, args.markdown))
+    print(render(context, base, rows, errors, args.markdown))
+    # A benchmark that reported an error measured nothing: bench/run fails.
+    if errors:
+        sys.exit(1)
 
 
 if __name__ == "__main__":
