@@ -25,6 +25,14 @@ TARGETS = [
 GROWTH_EXPONENT = {"findUniqueSectionHZ": 1.5}
 GROWTH_SLACK = 1.25  # a 16x larger grid may cost up to 20x
 
+# Operations whose interface hands back a new grid (or rebuilds the grid at a
+# new size). Their floor is alloc_copy, not memcpy: a fresh grid of 128 MiB
+# comes from the kernel page by page, while one of 8 MiB is usually served
+# from memory the allocator already holds, so alloc_copy itself grows far
+# faster than the cell count between the two sides.
+FRESH = re.compile(r"^(rasterise|padd_|trim$|reSize_|rotate90$|rotate_|transpose$|slice$|getFitCells_|mergeCellmaps_|"
+                   r"explodeCellmapIntoConnectedLoops$|diff_|reduce_|isHZSymmetric$|isVLSymmetric$|isSymmetric$)")
+
 
 def clean_name(name):
     parts = [p for p in name.split("/") if p != "real_time" and ":" not in p]
@@ -57,6 +65,11 @@ def target_of(op):
         if pattern.search(op):
             return limit
     return None
+
+
+def floor_growth(floor, small_cells, large_cells):
+    small, large = floor.get(small_cells), floor.get(large_cells)
+    return large / small if small and large else 0.0
 
 
 def build(runs):
@@ -96,7 +109,16 @@ def build(runs):
                 continue
             cell_ratio = large["cells"] / small["cells"]
             large["growth"] = large["ms"] / small["ms"]
-            large["growth_limit"] = GROWTH_SLACK * cell_ratio ** GROWTH_EXPONENT.get(op, 1.0)
+            # Where the floor itself grows faster than the cell count (caches
+            # at the smaller size, page faults at the larger), the limit
+            # grows with it: the check is after the operation's own growth.
+            # An operation in place on one grid moves bytes like the read
+            # pass (one 8 MiB grid stays in the last-level cache, where
+            # memcpy's two do not), so both of those floors apply to it.
+            floors = ("alloc_copy",) if FRESH.search(op) else ("memcpy", "read")
+            excess = [floor_growth(base[f], small["cells"], large["cells"]) / cell_ratio for f in floors]
+            large["growth_limit"] = (GROWTH_SLACK * cell_ratio ** GROWTH_EXPONENT.get(op, 1.0) *
+                                     max([1.0] + excess))
     return base, rows
 
 
@@ -141,7 +163,9 @@ def render(context, base, rows, errors, markdown):
     else:
         out.append("Operations (median wall time; x memcpy, x read, x alloc = ratio to that baseline on a grid of the same")
         out.append("cell count; * = loop restores its input, restore time subtracted; growth = time / time of the same")
-        out.append("operation and input on the next smaller grid)")
+        out.append("operation and input on the next smaller grid; its limit is 1.25 x the cell ratio, times the floor's own")
+        out.append("growth beyond the cell ratio: the larger of memcpy's and read's, or alloc_copy's for operations that")
+        out.append("build a new grid)")
         out.append(f"{'operation/input/side':<{width}} {'median ms':>10} {'x memcpy':>9} {'x read':>7} {'x alloc':>7} "
                    f"{'target':>6} {'growth (limit)':>15}  verdict")
     misses = 0
