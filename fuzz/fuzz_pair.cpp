@@ -15,7 +15,9 @@ void runPoints(FuzzedDataProvider& in) {
     AliveCellList pts;
     const auto n = in.ConsumeIntegralInRange<int>(0, 40);
     for (int i = 0; i < n; ++i) CellmapUtils::addAliveCell(pts, pickDouble(in), pickDouble(in), pickValue(in));
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    // The span the rasteriser sees: bounds of the points themselves.
+    double minX = pts.empty() ? 0 : pts.front().xLoc(), maxX = minX;
+    double minY = pts.empty() ? 0 : pts.front().yLoc(), maxY = minY;
     for (const auto& p : pts) {
         minX = std::fmin(minX, p.xLoc());
         maxX = std::fmax(maxX, p.xLoc());

@@ -65,8 +65,10 @@ struct ZEL_API Cellmap {
     /// Rasterised from points: covers their bounding box; each point's value
     /// is ORed into the cell it falls in. With countPoints the top byte of a
     /// cell counts its filled points (saturating at 255) before the OR. More
-    /// than 4,000,000,000 cells, an empty list, or a NaN or infinite
-    /// coordinate give a grid with 0 rows and 0 columns (nothing allocated).
+    /// than 4,000,000,000 cells or more than 2^31 - 1 lines on one axis
+    /// (a span too wide for a double included), an empty list, or a NaN or
+    /// infinite coordinate give a grid with 0 rows and 0 columns (nothing
+    /// allocated).
     Cellmap(const Resolution& res, const AliveCellList& points, bool countPoints);
     /// Copy of every field and of the cells.
     Cellmap(const Cellmap& other);
@@ -236,8 +238,8 @@ struct ZEL_API Cellmap {
     /// half turn): pad by max(rows, cols), forward-map every filled cell with
     /// truncation, then trim all sides. Empty cells are not mapped, so they
     /// never erase a filled one; of filled cells that land on one target the
-    /// last in row-major order wins, and targets no cell lands on stay empty. A NaN or infinite angle returns
-    /// Failure and changes nothing. Throws std::length_error, unchanged, when
+    /// last in row-major order wins, and targets no cell lands on stay empty.
+    /// A NaN or infinite angle returns Failure and changes nothing. Throws std::length_error, unchanged, when
     /// the padded grid would exceed 32-bit counts.
     ErrorStatus rotate(double angle);
     /// A new grid of rows [rowBegin, rowEnd) and columns [colBegin, colEnd),

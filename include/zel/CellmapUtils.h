@@ -78,8 +78,9 @@ public:
     // changed, a grid whose origin, lengths or far edges are not finite or
     // whose resolution value is not finite and positive, and a pair whose
     // common extent spans more than a double holds: padding towards such an
-    // extent has no meaningful size. An extent too large for a grid's 32-bit
-    // cell count throws std::length_error from the padding, inputs unchanged.
+    // extent has no meaningful size. An extent that needs more lines than
+    // apply can count, or more than 2^32 - 1 cells, throws std::length_error
+    // from the padding, with the inputs unchanged.
 
     /// Moves `moved` so that its lattice centre equals that of `reference`
     /// (offsets and origin only; resolutions are not compared).
@@ -241,9 +242,11 @@ public:
     /// is returned when none is left. Entries whose origin or lengths are not
     /// finite, or whose resolution value is not finite and positive, are
     /// skipped likewise, and extents that together span more than a double
-    /// holds give an empty handle. A position that rounding puts one line
-    /// past the far edge is clamped onto it; a NaN position or one farther
-    /// out (only a grid with a negative length has such cells) is dropped.
+    /// holds give an empty handle. A union that needs more lines than apply
+    /// can count, or more than 2^32 - 1 cells, throws std::length_error. A
+    /// position that rounding puts one line past the far edge is clamped onto
+    /// it; a NaN position or one farther out (only a grid with a negative
+    /// length has such cells) is dropped.
     static CellmapPtr mergeCellmaps(const std::vector<CellmapPtr>& grids);
     /// Pads target to the common extent with source (makeOriginSame on a copy
     /// of source) and ORs source's cells in. Failure, target padded but

@@ -51,8 +51,8 @@ ZEL_API bool dumpCellmapBMP(const Cellmap& cellmap, const std::string& path);
 /// failures and grids without cells as for dumpCellmapBMP.
 ZEL_API bool dumpHeatmapBMP(const Cellmap& cellmap, const std::string& path, const CellValueFunction& heat);
 /// dumpCellmapBMP to DebugSettings::getFileName(name, exactName). name must
-/// be a plain file name: one holding '/', '\\' or a NUL character would reach
-/// outside the dump folder, and gives false with nothing written.
+/// be a plain file name: one holding a slash, a backslash or a NUL character
+/// would reach outside the dump folder, and gives false with nothing written.
 ZEL_API bool dumpCellmap(const Cellmap& cellmap, const std::string& name, bool exactName);
 /// False for an empty handle; otherwise as the overload above.
 ZEL_API bool dumpCellmap(const CellmapPtr& cellmap, const std::string& name, bool exactName);

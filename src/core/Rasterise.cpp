@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/Numeric.h"
 
@@ -53,11 +54,21 @@ void Cellmap::createCellmapFromAliveCells(const AliveCellList& points, bool coun
     m_yLength = std::fabs(maxY - minY);
     m_minXLoc = m_resolution.apply(m_xOrigin);
     m_minYLoc = m_resolution.apply(m_yOrigin);
+    // Finite points can still span more than a double holds (-1e308 to 1e308),
+    // and apply() saturates at the int32 limit, so the line counts are judged
+    // on the unsaturated quotient before anything is allocated.
+    const double rowLines = m_resolution.roundQuotient(m_yLength / m_resolution.value()) + 1.0;
+    const double colLines = m_resolution.roundQuotient(m_xLength / m_resolution.value()) + 1.0;
     const std::int64_t rows = static_cast<std::int64_t>(m_resolution.apply(m_yLength)) + 1;
     const std::int64_t cols = static_cast<std::int64_t>(m_resolution.apply(m_xLength)) + 1;
-    // A non-positive count only comes from a negative resolution value; the
-    // cell limit is checked before anything is allocated.
-    if (rows <= 0 || cols <= 0 || static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols) > kMaximumRasterCells) {
+    // A non-positive count only comes from a negative resolution value.
+    // (A NaN count, from a zero or NaN resolution, is left to apply(), which
+    // maps it to one line.)
+    const double maxLines = std::numeric_limits<std::int32_t>::max();
+    const bool countable = !(rowLines > maxLines) && !(colLines > maxLines) &&
+                           !(rowLines * colLines > static_cast<double>(kMaximumRasterCells));
+    if (rows <= 0 || cols <= 0 || !countable ||
+        static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols) > kMaximumRasterCells) {
         reset();
         return;
     }

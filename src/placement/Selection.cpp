@@ -49,7 +49,7 @@ CellRefList Cellmap::getRow(std::uint32_t row) {
 
 CellRefList Cellmap::getCol(std::uint32_t col) {
     CellRefList out;
-    if (col >= m_cols || !cellsMatchCounts()) return out;
+    if (col >= m_cols || m_rows == 0 || !cellsMatchCounts()) return out;
     out.reserve(m_rows);
     Cell* p = m_cells.data() + col;
     for (std::uint32_t r = 0; r < m_rows; ++r, p += m_cols) out.emplace_back(*p);

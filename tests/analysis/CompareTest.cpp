@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -300,6 +301,31 @@ TEST(IsSame, AlignedCopiesOfDifferentSizeReadOutsideAsEmpty) {
     EXPECT_EQ(rowsOf(*diff), (Rows{{kMark, kMark, kMark},
                                    {kMark, 0, 0},
                                    {kMark, 0, 0}}));
+}
+
+TEST(Alignment, ExtentsTooLargeForAGridThrowAndChangeNothing) {
+    // One-row grids 1e12 units apart: the padding would need more columns
+    // than a grid can count, even though one row of them could be allocated.
+    CellmapPtr near = grid({{1, 2}});
+    CellmapPtr far = std::make_shared<Cellmap>(kUnit, 1u, 2u, 0, 0, 1e12, 0.0, 1.0, 0.0, 3u);
+    EXPECT_THROW(CellmapUtils::makeOriginSame(near, far), std::length_error);
+    EXPECT_THROW(CellmapUtils::mergeCellmaps(near, far), std::length_error);
+    EXPECT_THROW(CellmapUtils::mergeCellmaps({near, far}), std::length_error);
+    EXPECT_EQ(rowsOf(*near), (Rows{{1, 2}}));
+    EXPECT_EQ(near->cols(), 2u);
+    EXPECT_EQ(far->cols(), 2u);
+    EXPECT_EQ(far->xOrigin(), 1e12);
+
+    // Centring cannot help grids of very different cell sizes: the fine one
+    // is padded out to the unit grid's extent.
+    const Resolution pico(1e-12, MapStrategy::Round, BBoxStrategy::Default);
+    const CellmapPtr fine = std::make_shared<Cellmap>(pico, 1u, 2u, 0u);
+    bool same = true;
+    CellmapPtr diff;
+    EXPECT_THROW(CellmapUtils::isSame(near, fine, diff, same, false), std::length_error);
+    EXPECT_FALSE(same);
+    EXPECT_FALSE(diff);
+    EXPECT_EQ(fine->cols(), 2u);
 }
 
 TEST(Alignment, GeometryThatCannotBePaddedIsRefused) {

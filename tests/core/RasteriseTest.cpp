@@ -74,6 +74,8 @@ TEST(Rasterise, OversizedAndDegenerateInputsGiveAnEmptyGrid) {
         {{0, 0, 1}, {100000, 50000, 1}},  // 5e9 cells
         {{0, 0, 1}, {nan, 1, 1}},
         {{0, 0, 1}, {1, inf, 1}},
+        {{-1e308, 0, 1}, {1e308, 0, 1}},  // finite points whose span overflows
+        {{0, 0, 1}, {3e9, 0, 1}},         // one row longer than an int32 count
     };
     for (const auto& pts : cases) {
         const Cellmap g(Resolution(1.0, MapStrategy::Round, BBoxStrategy::Padded), pts, true);

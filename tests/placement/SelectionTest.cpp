@@ -73,6 +73,10 @@ TEST(Selection, RowsColumnsAndWindows) {
     EXPECT_EQ(positionsOf(g34.getCol(1), g34), (Positions{{0, 1}, {1, 1}, {2, 1}}));
     EXPECT_TRUE(g34.getRow(3).empty());
     EXPECT_TRUE(g34.getCol(4).empty());
+    // Grids with no rows or no columns have no cells to point into.
+    Cellmap noRows = blank(0, 4), noCols = blank(3, 0);
+    EXPECT_TRUE(noRows.getCol(1).empty());
+    EXPECT_TRUE(noCols.getRow(1).empty());
 
     struct Window {
         std::uint32_t rowBegin, rowEnd, colBegin, colEnd;
