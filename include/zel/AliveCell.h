@@ -15,6 +15,7 @@ public:
     /// Note the order: coordinates first, value last.
     AliveCell(double x, double y, std::uint64_t value) noexcept : m_value(value), m_xLoc(x), m_yLoc(y) {}
 
+    /// Model coordinates of the point.
     double xLoc() const noexcept { return m_xLoc; }
     double yLoc() const noexcept { return m_yLoc; }
     /// The value deposited into the cell the point falls in.

@@ -84,11 +84,14 @@ struct ZEL_API Cellmap {
     Cellmap& operator=(const Cellmap& other);
     /// Scalar fields copied; the cells taken over unless other is *this.
     Cellmap& operator=(Cellmap&& other) noexcept;
+    /// Releases the cells.
     virtual ~Cellmap();
 
     // ---- geometry ------------------------------------------------------
 
+    /// The cell size and rounding rules the grid was built with.
     const Resolution& res() const noexcept { return m_resolution; }
+    /// Row and column counts, and the global lattice column / row of cell (0, 0).
     std::uint32_t rows() const noexcept { return m_rows; }
     std::uint32_t cols() const noexcept { return m_cols; }
     std::int32_t minXLoc() const noexcept { return m_minXLoc; }
@@ -101,6 +104,8 @@ struct ZEL_API Cellmap {
     std::int32_t cenXLoc() const noexcept;
     /// minYLoc + rows / 2.
     std::int32_t cenYLoc() const noexcept;
+    /// Model-space origin (lower corner) and lengths of the extent;
+    /// dMin*Loc repeat the origin and dMax*Loc are origin + length.
     double xOrigin() const noexcept { return m_xOrigin; }
     double yOrigin() const noexcept { return m_yOrigin; }
     double dMinXLoc() const noexcept { return m_xOrigin; }
@@ -123,6 +128,7 @@ struct ZEL_API Cellmap {
     std::uint32_t index(std::uint32_t row, std::uint32_t col) const noexcept { return row * m_cols + col; }
     /// (i / cols, i % cols); throws std::out_of_range for a grid with 0 columns.
     std::pair<std::uint32_t, std::uint32_t> loc(std::uint32_t i) const;
+    /// Always 0: the first row and column of the array.
     std::uint32_t firstRowIndex() const noexcept { return 0; }
     std::uint32_t firstColIndex() const noexcept { return 0; }
     /// rows - 1 as unsigned (4294967295 for 0 rows).
@@ -136,10 +142,13 @@ struct ZEL_API Cellmap {
 
     /// Element i of the cell array; std::out_of_range when i >= numCells().
     Cell& getCell(std::uint32_t i);
+    /// Element i of the cell array, read only; std::out_of_range as above.
     const Cell& getCell(std::uint32_t i) const;
     /// Cell (row, col); std::out_of_range when outside the grid or its array.
     Cell& getCell(std::uint32_t row, std::uint32_t col);
+    /// Cell (row, col), read only; std::out_of_range as above.
     const Cell& getCell(std::uint32_t row, std::uint32_t col) const;
+    /// The cell array in row-major order (empty for a moved-from grid).
     std::vector<Cell>::iterator cellBegin() noexcept { return m_cells.begin(); }
     std::vector<Cell>::iterator cellEnd() noexcept { return m_cells.end(); }
     std::vector<Cell>::const_iterator cellBegin() const noexcept { return m_cells.begin(); }
@@ -147,6 +156,7 @@ struct ZEL_API Cellmap {
     /// Calls visitor once per cell in array order. An empty visitor throws
     /// std::bad_function_call before any cell is visited.
     void forEachCell(const CellVisitor& visitor);
+    /// Read-only form of forEachCell, with the same order and check.
     void forEachCell(const ConstCellVisitor& visitor) const;
 
     // ---- whole-grid values (always Success) ----------------------------

@@ -13,6 +13,7 @@ public:
     Resolution(double value, MapStrategy mapStrategy, BBoxStrategy bboxStrategy) noexcept
         : m_value(value), m_mapStrategy(mapStrategy), m_bboxStrategy(bboxStrategy) {}
 
+    /// Model length of one cell side, and the two rounding rules.
     double value() const noexcept { return m_value; }
     MapStrategy mapStrategy() const noexcept { return m_mapStrategy; }
     BBoxStrategy bboxStrategy() const noexcept { return m_bboxStrategy; }

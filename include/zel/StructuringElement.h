@@ -18,13 +18,18 @@ struct ZEL_API StructuringElement : public Cellmap {
     /// constructor) with centre (cenRow, cenCol).
     StructuringElement(Resolution res, std::uint32_t rows, std::uint32_t cols, std::int32_t minXLoc,
                        std::int32_t minYLoc, std::uint64_t fill, std::uint32_t cenRow, std::uint32_t cenCol);
+    /// Copy of every field, the cells and the centre.
     StructuringElement(const StructuringElement& other);
     /// Takes over the cells; other keeps its other fields and the centre.
     StructuringElement(StructuringElement&& other) noexcept;
+    /// Copy / move assignment of every field and the centre (a move takes
+    /// over the cells).
     StructuringElement& operator=(const StructuringElement& other);
     StructuringElement& operator=(StructuringElement&& other) noexcept;
+    /// Releases the cells.
     ~StructuringElement() override;
 
+    /// The centre cell's row and column (may lie outside the grid).
     std::uint32_t getSECen_Row() const noexcept { return m_seCenRow; }
     std::uint32_t getSECen_Col() const noexcept { return m_seCenCol; }
     /// Sets both coordinates; row first.
@@ -32,6 +37,7 @@ struct ZEL_API StructuringElement : public Cellmap {
         m_seCenRow = row;
         m_seCenCol = col;
     }
+    /// Set one coordinate of the centre.
     void setSECen_Row(std::uint32_t row) noexcept { m_seCenRow = row; }
     void setSECen_Col(std::uint32_t col) noexcept { m_seCenCol = col; }
 

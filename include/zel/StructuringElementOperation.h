@@ -64,6 +64,7 @@ struct ZEL_API StructuringElementOperation : public Cellmap {
     /// handle; cells moved away on either side count as empty.
     bool overlaping(const CellmapPtr& other) const;
 
+    /// The element's centre row and column, as copied at construction.
     std::uint32_t getSECen_Row() const noexcept { return m_seCenRow; }
     std::uint32_t getSECen_Col() const noexcept { return m_seCenCol; }
 
