@@ -135,15 +135,22 @@ std::vector<double> coordinatesOf(std::uint64_t count, Coordinate coordinate) {
     return out;
 }
 
-// One window's fold: apply for every cell of the R x C block that starts at
-// input index first, row by row, then accumulate from 0.
-Cell foldBlock(const Cell* in, std::size_t first, std::size_t stride, std::uint32_t R, std::uint32_t C,
-               const Cell* element, Cell* partials, const CellPairFunction& apply,
-               const CellPairFunction& accumulate) {
-    std::size_t k = 0;
-    for (std::uint32_t r = 0; r < R; ++r, first += stride)
-        for (std::uint32_t c = 0; c < C; ++c, ++k) partials[k] = apply(in[first + c], element[k]);
-    return accumulateAll(Cell(), partials, k, accumulate);
+// Input index of each element cell relative to the window's first cell, in
+// element order, so that a window is walked without dividing by C.
+std::vector<std::size_t> windowOffsets(std::uint32_t R, std::uint32_t C, std::size_t stride) {
+    std::vector<std::size_t> out;
+    out.reserve(static_cast<std::size_t>(R) * C);
+    for (std::size_t r = 0; r < R; ++r)
+        for (std::size_t c = 0; c < C; ++c) out.push_back(r * stride + c);
+    return out;
+}
+
+// One window's fold: apply for every window cell (the window's first cell
+// at input index first), then accumulate from 0.
+Cell foldBlock(const Cell* in, std::size_t first, const std::size_t* offsets, std::size_t n, const Cell* element,
+               Cell* partials, const CellPairFunction& apply, const CellPairFunction& accumulate) {
+    for (std::size_t k = 0; k < n; ++k) partials[k] = apply(in[first + offsets[k]], element[k]);
+    return accumulateAll(Cell(), partials, n, accumulate);
 }
 
 // Sliding evaluation over every position (i, j) with the R x C window whose
@@ -170,11 +177,13 @@ CellmapPtr slide(const Cellmap& input, std::uint32_t R, std::uint32_t C, const C
     Cell* const cells = keep ? &*out->cellBegin() : nullptr;
     const Cell* const in = &*input.cellBegin();
 
-    std::vector<Cell> partials(static_cast<std::size_t>(R) * C);
+    const std::vector<std::size_t> offsets = windowOffsets(R, C, cols);
+    std::vector<Cell> partials(offsets.size());
     for (std::size_t i = 0; i < ys.size(); ++i) {
         Cell* const row = keep ? cells + rowLines[i] * outCols : nullptr;
         for (std::size_t j = 0; j < xs.size(); ++j) {
-            const Cell v = foldBlock(in, i * cols + j, cols, R, C, element, partials.data(), apply, accumulate);
+            const Cell v = foldBlock(in, i * cols + j, offsets.data(), offsets.size(), element, partials.data(), apply,
+                                     accumulate);
             if (keep) row[colLines[j]] |= v;
         }
     }
