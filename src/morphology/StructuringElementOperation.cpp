@@ -123,7 +123,8 @@ std::vector<std::uint32_t> rasterLines(const Resolution& res, const std::vector<
     std::vector<std::uint32_t> out(coordinates.size());
     for (std::size_t n = 0; n < coordinates.size(); ++n) {
         const std::int32_t line = res.apply(coordinates[n] - origin);
-        out[n] = line < 0 ? 0 : static_cast<std::uint32_t>(line) >= lines ? lines - 1 : static_cast<std::uint32_t>(line);
+        const auto unsignedLine = static_cast<std::uint32_t>(line);
+        out[n] = line < 0 ? 0 : unsignedLine >= lines ? lines - 1 : unsignedLine;
     }
     return out;
 }
@@ -205,10 +206,14 @@ ErrorStatus StructuringElementOperation::diff(const CellmapPtr& input, MaskStrat
         if (!cellsMatchCounts() || !canSlide(*input, m_rows, m_cols)) return ErrorStatus::Failure;
         const double value = input->res().value();
         const std::uint32_t cenCol = m_seCenCol, cenRow = m_seCenRow;
-        result = slide(
-            *input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction,
-            [value, cenCol](std::uint32_t j) { return static_cast<double>(static_cast<std::uint32_t>(j + cenCol)) * value; },
-            [value, cenRow](std::uint32_t i) { return static_cast<double>(static_cast<std::uint32_t>(i + cenRow)) * value; });
+        // The sums wrap as unsigned 32-bit numbers before the conversion.
+        auto xOf = [value, cenCol](std::uint32_t j) {
+            return static_cast<double>(static_cast<std::uint32_t>(j + cenCol)) * value;
+        };
+        auto yOf = [value, cenRow](std::uint32_t i) {
+            return static_cast<double>(static_cast<std::uint32_t>(i + cenRow)) * value;
+        };
+        result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction, xOf, yOf);
     } else {
         result = std::make_shared<Cellmap>(input->res(), AliveCellList(), false);
     }

@@ -266,10 +266,9 @@ ErrorStatus literalSlide(const StructuringElementOperation& op, bool useDiff, co
             for (std::uint32_t j = 0; j <= input.cols() - C; ++j) {
                 Cell v;
                 op.applyStructuringElement(windows.getCells(i, i + R, j, j + C), v);
-                const double x = useDiff ? static_cast<double>(static_cast<std::uint32_t>(j + op.getSECen_Col())) * value
-                                         : static_cast<std::int32_t>(j) * value;
-                const double y = useDiff ? static_cast<double>(static_cast<std::uint32_t>(i + op.getSECen_Row())) * value
-                                         : static_cast<std::int32_t>(i) * value;
+                const std::uint32_t xAt = j + op.getSECen_Col(), yAt = i + op.getSECen_Row();
+                const double x = useDiff ? static_cast<double>(xAt) * value : static_cast<std::int32_t>(j) * value;
+                const double y = useDiff ? static_cast<double>(yAt) * value : static_cast<std::int32_t>(i) * value;
                 points.emplace_back(x, y, v.val());
             }
     }
