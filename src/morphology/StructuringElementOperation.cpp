@@ -3,6 +3,7 @@
 #include <zel/StructuringElementOperation.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -52,18 +53,12 @@ StructuringElementOperation::~StructuringElementOperation() = default;
 
 namespace {
 
-// The fold of one window: every apply call first, then every accumulate call,
-// each in entry order. cellAt(k) yields window entry k; partials has room for
-// n cells and is reused by the caller across windows. result is written only
-// after the last call, so a throwing callable leaves it as it was.
-template <typename CellAt>
-void foldWindow(std::size_t n, CellAt cellAt, const Cell* element, Cell* partials, const CellPairFunction& apply,
-                const CellPairFunction& accumulate, Cell& result) {
-    if (n == 0) return;
-    for (std::size_t k = 0; k < n; ++k) partials[k] = apply(cellAt(k), element[k]);
-    Cell r = result;
+// The second half of a window's fold: every accumulate call in entry order,
+// starting from r. Kept apart from the apply calls so that both the window
+// list and the sliding block share it.
+Cell accumulateAll(Cell r, const Cell* partials, std::size_t n, const CellPairFunction& accumulate) {
     for (std::size_t k = 0; k < n; ++k) r = accumulate(r, partials[k]);
-    result = r;
+    return r;
 }
 
 bool holdsItsCells(const Cellmap& g) {
@@ -72,46 +67,128 @@ bool holdsItsCells(const Cellmap& g) {
 
 }  // namespace
 
+// result is written only after the last call, so a throwing callable leaves
+// it as it was.
 ErrorStatus StructuringElementOperation::applyStructuringElement(const CellRefList& window, Cell& result) const {
     if (window.empty()) return ErrorStatus::Success;
     if (window.size() > m_cells.size()) return ErrorStatus::Failure;  // no element cell to pair with
     std::vector<Cell> partials(window.size());
-    foldWindow(
-        window.size(), [&window](std::size_t k) -> const Cell& { return window[k].get(); }, m_cells.data(),
-        partials.data(), m_applyFunction, m_accumulateFunction, result);
+    for (std::size_t k = 0; k < window.size(); ++k) partials[k] = m_applyFunction(window[k].get(), m_cells[k]);
+    result = accumulateAll(result, partials.data(), partials.size(), m_accumulateFunction);
     return ErrorStatus::Success;
 }
 
 namespace {
 
-// Sliding evaluation over every position (i, j) with the R x C window whose
-// first cell is (i, j), in row-major order; place(i, j) gives the model point
-// of a position's result. The caller has checked that input holds its cells
-// and is at least as large as the element, and that the element holds its own.
-template <typename Place>
-CellmapPtr slide(const Cellmap& input, std::uint32_t R, std::uint32_t C, const Cell* element,
-                 const CellPairFunction& apply, const CellPairFunction& accumulate, Place place) {
-    const std::uint32_t cols = input.cols();
-    const std::uint64_t lastI = input.rows() - R;
-    const std::uint64_t lastJ = cols - C;
-    const std::size_t windowCells = static_cast<std::size_t>(R) * C;
-    const Cell* in = &*input.cellBegin();
+// The results are defined as points rasterised into a new grid. Their
+// coordinates form a product xs x ys, so the grid the rasteriser would build
+// is found per axis instead of per point: its frame depends only on the
+// extremes (and on every point being finite), and the cell a point falls in
+// only on its own x and its own y. The extremes are folded with the
+// rasteriser's std::min / std::max in its order, so even the sign of a zero
+// origin comes out the same.
+struct Extremes {
+    double lowest, highest;
+    bool finite;
+};
 
-    AliveCellList points;
-    points.reserve(static_cast<std::size_t>((lastI + 1) * (lastJ + 1)));
-    std::vector<Cell> partials(windowCells);
-    for (std::uint64_t i = 0; i <= lastI; ++i) {
-        for (std::uint64_t j = 0; j <= lastJ; ++j) {
-            Cell v;
-            foldWindow(
-                windowCells,
-                [in, i, j, C, cols](std::size_t k) -> const Cell& { return in[(i + k / C) * cols + j + k % C]; },
-                element, partials.data(), apply, accumulate, v);
-            const Point2 at = place(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
-            points.emplace_back(at.first, at.second, v.val());
+Extremes extremesOf(const std::vector<double>& coordinates) {
+    Extremes e{coordinates.front(), coordinates.front(), true};
+    for (const double v : coordinates) {
+        e.finite = e.finite && std::isfinite(v);
+        e.lowest = std::min(e.lowest, v);
+        e.highest = std::max(e.highest, v);
+    }
+    return e;
+}
+
+// The rasteriser's grid for the points xs x ys, with every cell still 0: built
+// by the rasteriser itself from the two corners of the bounding box, which
+// give it the same extremes as the full point set (a non-finite coordinate
+// gives it nothing to cover, as the full set would).
+CellmapPtr rasterFrame(const Resolution& res, const std::vector<double>& xs, const std::vector<double>& ys) {
+    const Extremes x = extremesOf(xs), y = extremesOf(ys);
+    AliveCellList corners;
+    if (x.finite && y.finite) {
+        corners.emplace_back(x.lowest, y.lowest, 0);
+        corners.emplace_back(x.highest, y.highest, 0);
+    }
+    return std::make_shared<Cellmap>(res, corners, false);
+}
+
+// The line the rasteriser puts each coordinate in: the distance from the
+// origin rounded by the map strategy, clamped into the grid's lines.
+std::vector<std::uint32_t> rasterLines(const Resolution& res, const std::vector<double>& coordinates, double origin,
+                                       std::uint32_t lines) {
+    std::vector<std::uint32_t> out(coordinates.size());
+    for (std::size_t n = 0; n < coordinates.size(); ++n) {
+        const std::int32_t line = res.apply(coordinates[n] - origin);
+        const auto unsignedLine = static_cast<std::uint32_t>(line);
+        out[n] = line < 0 ? 0 : unsignedLine >= lines ? lines - 1 : unsignedLine;
+    }
+    return out;
+}
+
+template <typename Coordinate>
+std::vector<double> coordinatesOf(std::uint64_t count, Coordinate coordinate) {
+    std::vector<double> out(static_cast<std::size_t>(count));
+    for (std::size_t n = 0; n < out.size(); ++n) out[n] = coordinate(static_cast<std::uint32_t>(n));
+    return out;
+}
+
+// Input index of each element cell relative to the window's first cell, in
+// element order, so that a window is walked without dividing by C.
+std::vector<std::size_t> windowOffsets(std::uint32_t R, std::uint32_t C, std::size_t stride) {
+    std::vector<std::size_t> out;
+    out.reserve(static_cast<std::size_t>(R) * C);
+    for (std::size_t r = 0; r < R; ++r)
+        for (std::size_t c = 0; c < C; ++c) out.push_back(r * stride + c);
+    return out;
+}
+
+// One window's fold: apply for every window cell (the window's first cell
+// at input index first), then accumulate from 0.
+Cell foldBlock(const Cell* in, std::size_t first, const std::size_t* offsets, std::size_t n, const Cell* element,
+               Cell* partials, const CellPairFunction& apply, const CellPairFunction& accumulate) {
+    for (std::size_t k = 0; k < n; ++k) partials[k] = apply(in[first + offsets[k]], element[k]);
+    return accumulateAll(Cell(), partials, n, accumulate);
+}
+
+// Sliding evaluation over every position (i, j) with the R x C window whose
+// first cell is (i, j), in row-major order; xOf(j) and yOf(i) give the model
+// point of a position's result. Each result is ORed straight into the cell
+// the rasteriser would put it in. The caller has checked that input holds its
+// cells and is at least as large as the element, and that the element holds
+// its own.
+template <typename XOf, typename YOf>
+CellmapPtr slide(const Cellmap& input, std::uint32_t R, std::uint32_t C, const Cell* element,
+                 const CellPairFunction& apply, const CellPairFunction& accumulate, XOf xOf, YOf yOf) {
+    const std::size_t cols = input.cols();
+    const std::vector<double> xs = coordinatesOf(std::uint64_t{input.cols()} - C + 1, xOf);
+    const std::vector<double> ys = coordinatesOf(std::uint64_t{input.rows()} - R + 1, yOf);
+    CellmapPtr out = rasterFrame(input.res(), xs, ys);
+    // A frame without cells (non-finite points) still has every window
+    // evaluated: the callables are called as for any other input.
+    const bool keep = !out->isEmpty();
+    const std::vector<std::uint32_t> colLines =
+        keep ? rasterLines(input.res(), xs, out->xOrigin(), out->cols()) : std::vector<std::uint32_t>();
+    const std::vector<std::uint32_t> rowLines =
+        keep ? rasterLines(input.res(), ys, out->yOrigin(), out->rows()) : std::vector<std::uint32_t>();
+    const std::size_t outCols = out->cols();
+    Cell* const cells = keep ? &*out->cellBegin() : nullptr;
+    const Cell* const in = &*input.cellBegin();
+
+    const std::vector<std::size_t> offsets = windowOffsets(R, C, cols);
+    std::vector<Cell> partials(offsets.size());
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+        Cell* const row = keep ? cells + rowLines[i] * outCols : nullptr;
+        for (std::size_t j = 0; j < xs.size(); ++j) {
+            const Cell v = foldBlock(in, i * cols + j, offsets.data(), offsets.size(), element, partials.data(), apply,
+                                     accumulate);
+            if (keep) row[colLines[j]] |= v;
         }
     }
-    return std::make_shared<Cellmap>(input.res(), points, false);
+    return out;
 }
 
 bool canSlide(const Cellmap& input, std::uint32_t R, std::uint32_t C) {
@@ -129,11 +206,14 @@ ErrorStatus StructuringElementOperation::diff(const CellmapPtr& input, MaskStrat
         if (!cellsMatchCounts() || !canSlide(*input, m_rows, m_cols)) return ErrorStatus::Failure;
         const double value = input->res().value();
         const std::uint32_t cenCol = m_seCenCol, cenRow = m_seCenRow;
-        result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction,
-                       [value, cenCol, cenRow](std::uint32_t i, std::uint32_t j) {
-                           return Point2(static_cast<double>(static_cast<std::uint32_t>(j + cenCol)) * value,
-                                         static_cast<double>(static_cast<std::uint32_t>(i + cenRow)) * value);
-                       });
+        // The sums wrap as unsigned 32-bit numbers before the conversion.
+        auto xOf = [value, cenCol](std::uint32_t j) {
+            return static_cast<double>(static_cast<std::uint32_t>(j + cenCol)) * value;
+        };
+        auto yOf = [value, cenRow](std::uint32_t i) {
+            return static_cast<double>(static_cast<std::uint32_t>(i + cenRow)) * value;
+        };
+        result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction, xOf, yOf);
     } else {
         result = std::make_shared<Cellmap>(input->res(), AliveCellList(), false);
     }
@@ -152,10 +232,8 @@ ErrorStatus StructuringElementOperation::reduce(const CellmapPtr& input, MaskStr
     if (s == 1) {
         if (!cellsMatchCounts() || !canSlide(*input, m_rows, m_cols)) return ErrorStatus::Failure;
         const double value = input->res().value();
-        result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction,
-                       [value](std::uint32_t i, std::uint32_t j) {
-                           return Point2(static_cast<std::int32_t>(j) * value, static_cast<std::int32_t>(i) * value);
-                       });
+        auto at = [value](std::uint32_t n) { return static_cast<std::int32_t>(n) * value; };
+        result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction, at, at);
     } else {
         result = std::make_shared<Cellmap>(input->res(), AliveCellList(), false);
     }

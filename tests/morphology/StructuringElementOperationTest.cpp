@@ -3,9 +3,14 @@
 // of the callables, and the element comparisons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -238,6 +243,116 @@ TEST(StructuringElementOperation, PlacementInheritsRasterRounding) {
                                      {0, 0, 0, 0, 0},
                                      {9, 10, 0, 11, 12},
                                      {13, 14, 0, 15, 16}}));
+}
+
+namespace {
+
+// The sliding evaluation written out the long way: every window taken with
+// getCells and folded by applyStructuringElement, each result collected as a
+// point and the points rasterised, after the strategy table and the size
+// guard. diff and reduce must give exactly this.
+ErrorStatus literalSlide(const StructuringElementOperation& op, bool useDiff, const Cellmap& input,
+                         std::uint32_t s, CellmapPtr& out) {
+    const std::uint32_t R = op.rows(), C = op.cols();
+    if (useDiff ? s != 1 && s != 2 : s == 0) return ErrorStatus::UnsupportedStrategy;
+    if (!useDiff && (s == 1 || s == 3) && C > input.cols()) return ErrorStatus::UnsupportedStrategy;
+    if (!useDiff && (s == 2 || s == 4) && R > input.rows()) return ErrorStatus::UnsupportedStrategy;
+    AliveCellList points;
+    if (s == 1) {
+        if (input.rows() < R || input.cols() < C) return ErrorStatus::Failure;
+        Cellmap windows(input);
+        const double value = input.res().value();
+        for (std::uint32_t i = 0; i <= input.rows() - R; ++i)
+            for (std::uint32_t j = 0; j <= input.cols() - C; ++j) {
+                Cell v;
+                op.applyStructuringElement(windows.getCells(i, i + R, j, j + C), v);
+                const std::uint32_t xAt = j + op.getSECen_Col(), yAt = i + op.getSECen_Row();
+                const double x = useDiff ? static_cast<double>(xAt) * value : static_cast<std::int32_t>(j) * value;
+                const double y = useDiff ? static_cast<double>(yAt) * value : static_cast<std::int32_t>(i) * value;
+                points.emplace_back(x, y, v.val());
+            }
+    }
+    out = std::make_shared<Cellmap>(input.res(), points, false);
+    return ErrorStatus::Success;
+}
+
+std::uint64_t bitsOf(double d) {
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+// Every field bit for bit (so -0.0 and 0.0 differ) and every cell.
+void expectIdentical(const Cellmap& got, const Cellmap& want) {
+    EXPECT_EQ(got.rows(), want.rows());
+    EXPECT_EQ(got.cols(), want.cols());
+    EXPECT_EQ(got.minXLoc(), want.minXLoc());
+    EXPECT_EQ(got.minYLoc(), want.minYLoc());
+    EXPECT_EQ(bitsOf(got.xOrigin()), bitsOf(want.xOrigin()));
+    EXPECT_EQ(bitsOf(got.yOrigin()), bitsOf(want.yOrigin()));
+    EXPECT_EQ(bitsOf(got.xLength()), bitsOf(want.xLength()));
+    EXPECT_EQ(bitsOf(got.yLength()), bitsOf(want.yLength()));
+    EXPECT_EQ(bitsOf(got.res().value()), bitsOf(want.res().value()));
+    EXPECT_EQ(got.res().mapStrategy(), want.res().mapStrategy());
+    ASSERT_EQ(got.numCells(), want.numCells());
+    EXPECT_TRUE(std::equal(got.cellBegin(), got.cellEnd(), want.cellBegin()));
+}
+
+}  // namespace
+
+// Random grids and elements (1 x 1 to 5 x 5, centres inside, outside and at
+// the uint32 wrap), every strategy value, resolutions that place exactly,
+// round (two results can land in one cell and OR together) or collapse the
+// grid (0, negative, NaN): diff and reduce equal the literal evaluation.
+TEST(StructuringElementOperation, SlidingEqualsRasterisedWindowResults) {
+    std::mt19937_64 rng(20261222);
+    auto below = [&rng](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+    auto randomCells = [&rng, &below](Cellmap& g) {
+        for (auto it = g.cellBegin(); it != g.cellEnd(); ++it) *it = Cell(below(4) == 0 ? std::uint64_t{0} : rng());
+    };
+    // Pairing- and order-sensitive, so a misplaced cell or call shows.
+    const CellPairFunction mix = [](Cell a, Cell b) { return Cell(a.val() * 0x9E3779B97F4A7C15ull + b.val()); };
+    const CellPairFunction fold = [](Cell r, Cell p) { return Cell(((r.val() << 7) | (r.val() >> 57)) ^ p.val()); };
+    const double values[] = {1.0, 0.25, 0.1, 0.3, 3.0, 0.0, -0.5, std::numeric_limits<double>::quiet_NaN()};
+    const std::uint32_t strategies[] = {0, 1, 2, 3, 4, 5, 9};
+    const std::uint32_t wrap = 0xFFFFFFFEu;
+
+    auto check = [&](std::uint32_t R, std::uint32_t C, const Resolution& res) {
+        Cellmap element(kUnit, R, C, 0u);
+        randomCells(element);
+        const std::uint32_t cenRow = below(5) == 0 ? wrap : below(R + 2);
+        const std::uint32_t cenCol = below(5) == 0 ? wrap : below(C + 2);
+        const StructuringElementOperation op(StructuringElement(element, cenRow, cenCol), mix, fold);
+        // Now and then one side short of the element, for the refusals.
+        const std::uint32_t rows = below(8) == 0 ? R - 1 : R + below(6);
+        const std::uint32_t cols = below(8) == 0 ? C - 1 : C + below(6);
+        Cellmap input(res, rows, cols, static_cast<std::int32_t>(below(7)) - 3, 2, 0u);
+        randomCells(input);
+        const CellmapPtr in = std::make_shared<Cellmap>(input);
+        for (const bool useDiff : {true, false})
+            for (const std::uint32_t s : strategies) {
+                SCOPED_TRACE(std::string(useDiff ? "diff " : "reduce ") + std::to_string(s) + " element " +
+                             std::to_string(R) + "x" + std::to_string(C) + " centre (" + std::to_string(cenRow) +
+                             ", " + std::to_string(cenCol) + ") input " + std::to_string(rows) + "x" +
+                             std::to_string(cols) + " at " + std::to_string(res.value()) + " map " +
+                             std::to_string(static_cast<int>(res.mapStrategy())));
+                CellmapPtr want = kSentinel, got = kSentinel;
+                const ErrorStatus expected = literalSlide(op, useDiff, input, s, want);
+                const auto strategy = static_cast<MaskStrategy>(s);
+                ASSERT_EQ(useDiff ? op.diff(in, strategy, got) : op.reduce(in, strategy, got), expected);
+                if (expected != ErrorStatus::Success) {
+                    EXPECT_EQ(got, kSentinel);
+                    continue;
+                }
+                ASSERT_NE(got, kSentinel);
+                expectIdentical(*got, *want);
+            }
+    };
+    for (std::uint32_t R = 1; R <= 5; ++R)
+        for (std::uint32_t C = 1; C <= 5; ++C)
+            for (const double value : values)
+                for (const MapStrategy map : {MapStrategy::Round, MapStrategy::Floor, MapStrategy::Ceil})
+                    for (int round = 0; round < 4; ++round) check(R, C, Resolution(value, map, BBoxStrategy::Default));
 }
 
 TEST(StructuringElementOperation, FailuresLeaveTheOutput) {
