@@ -13,7 +13,7 @@
 #include <zel/zel.h>
 
 #include "diagnostics/BmpFiles.h"
-#include "morphology/GridLiterals.h"
+#include "support/GridRows.h"
 
 using namespace ZEL;
 using zeltest::Bmp;

@@ -8,7 +8,7 @@
 
 #include <zel/zel.h>
 
-#include "morphology/GridLiterals.h"
+#include "support/GridRows.h"
 
 using namespace ZEL;
 using zeltest::grid;
