@@ -89,6 +89,12 @@ public:
             const std::uint32_t c = j - m_left;
             return m_cells[m_reversed ? m_cols - 1 - c : c].any();
         }
+        /// The cells of frame columns 0 .. width - 1 in order, when the row
+        /// shows them as they are, without padding; else nullptr. The scans
+        /// take this common case (grids already aligned) at array speed.
+        const Cell* plain(std::uint32_t width) const noexcept {
+            return m_left == 0 && m_cols == width && !m_reversed ? m_cells : nullptr;
+        }
 
     private:
         const Cell* m_cells = nullptr;  // nullptr: a row of padding
@@ -145,15 +151,27 @@ bool sameWithinOneCell(const Layer& first, const Layer& second, Cell* marks, boo
     const std::uint32_t rowSpan = std::max(rows, second.frameRows());
     const std::uint32_t colSpan = std::max(cols, second.frameCols());
     bool same = true;
-    for (std::uint32_t i = 0; i < rows; ++i) {
-        const Layer::Row rowA = first.row(i), rowB = second.row(i);
+    // Scans one row with the given readers of frame columns; false to stop.
+    auto scanRow = [&](std::uint32_t i, auto filledA, auto filledB) {
         for (std::uint32_t j = 0; j < cols; ++j) {
-            const bool filled = rowA.filled(j);
-            if (filled == rowB.filled(j) || blockHasOccupancy(second, rowSpan, colSpan, i, j, filled)) continue;
+            const bool filled = filledA(j);
+            if (filled == filledB(j) || blockHasOccupancy(second, rowSpan, colSpan, i, j, filled)) continue;
             same = false;
             if (marks != nullptr) marks[static_cast<std::size_t>(i) * cols + j] |= Cell(kDifferenceMark);
             if (stop) return false;
         }
+        return true;
+    };
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        const Layer::Row rowA = first.row(i), rowB = second.row(i);
+        const Cell* a = rowA.plain(cols);
+        const Cell* b = rowB.plain(cols);
+        const bool goOn = a != nullptr && b != nullptr
+                              ? scanRow(i, [a](std::uint32_t j) { return a[j].any(); },
+                                        [b](std::uint32_t j) { return b[j].any(); })
+                              : scanRow(i, [&rowA](std::uint32_t j) { return rowA.filled(j); },
+                                        [&rowB](std::uint32_t j) { return rowB.filled(j); });
+        if (!goOn) return false;
     }
     return same;
 }
@@ -167,11 +185,23 @@ bool sameWithinOneCell(const Layer& first, const Layer& second, Cell* marks, boo
 bool holdsWithinOneCell(const Layer& outer, const Layer& inner, std::uint32_t rows, std::uint32_t cols) noexcept {
     const std::uint32_t rowSpan = std::max(outer.frameRows(), inner.frameRows());
     const std::uint32_t colSpan = std::max(outer.frameCols(), inner.frameCols());
+    // Scans one row with the given readers of frame columns.
+    auto rowHeld = [&](std::uint32_t i, auto filledOuter, auto filledInner) {
+        for (std::uint32_t j = 0; j < cols; ++j)
+            if (filledInner(j) && !filledOuter(j) && !blockHasOccupancy(outer, rowSpan, colSpan, i, j, true))
+                return false;
+        return true;
+    };
     for (std::uint32_t i = 0; i < rows; ++i) {
         const Layer::Row rowOuter = outer.row(i), rowInner = inner.row(i);
-        for (std::uint32_t j = 0; j < cols; ++j)
-            if (rowInner.filled(j) && !rowOuter.filled(j) && !blockHasOccupancy(outer, rowSpan, colSpan, i, j, true))
-                return false;
+        const Cell* o = rowOuter.plain(cols);
+        const Cell* n = rowInner.plain(cols);
+        const bool held = o != nullptr && n != nullptr
+                              ? rowHeld(i, [o](std::uint32_t j) { return o[j].any(); },
+                                        [n](std::uint32_t j) { return n[j].any(); })
+                              : rowHeld(i, [&rowOuter](std::uint32_t j) { return rowOuter.filled(j); },
+                                        [&rowInner](std::uint32_t j) { return rowInner.filled(j); });
+        if (!held) return false;
     }
     return true;
 }
