@@ -167,9 +167,12 @@ public:
     /// smaller shift; the best replaces all four elements of result only when
     /// that stretch is strictly longer than 0.3 x cols. With no shift to try
     /// or no candidate passing, result stays as passed and Success is
-    /// returned. Only the winning section grid is built: memory stays at one
-    /// grid and a few column flags whatever the limit, while the time still
-    /// grows with shifts x cells.
+    /// returned. With a neighbourhood, a shift one off a true period p also
+    /// repeats (the block around (r, c - p + 1) holds (r, c - p)) and can win
+    /// by a longer empty stretch, its tail block being shorter: 2048 columns
+    /// of period 64 give shift 63. Only the winning section grid is built:
+    /// memory stays at one grid and a few column flags whatever the limit,
+    /// while the time still grows with shifts x cells.
     static ErrorStatus findUniqueSectionHZ(const CellmapPtr& source, SectionResult& result, int shiftLimit,
                                            int neighbourhoodDistance);
     /// out = a grid of the source's geometry with every cell
