@@ -92,7 +92,10 @@ public:
     /// passed as both is padded twice, as two calls would, and agrees.
     static ErrorStatus makeOriginSame(CellmapPtr& first, CellmapPtr& second);
     /// Whether the shapes match within one cell after centre and origin
-    /// alignment of private copies; difference receives the marks (bit 63).
+    /// alignment; difference receives the marks (bit 63). The aligned copies
+    /// are not built: where they would lie is worked out from the grids'
+    /// fields and their cells are read in place, so the difference grid is
+    /// the only grid allocated.
     /// Every cell of the first copy needs a cell of the same occupancy in the
     /// 3 x 3 block of the second copy at its position, which is deliberately
     /// not symmetric. When the aligned copies still differ in size (other
@@ -109,14 +112,16 @@ public:
     /// whether it is the second that contains the first. The union of the
     /// aligned copies is taken position by position over the first copy
     /// (cells outside the second copy empty, as in isSame) and compared with
-    /// both copies as they are, without aligning them again.
+    /// both copies as they are, without aligning them again. Neither the
+    /// copies nor the union are built; no grid is allocated.
     static ErrorStatus contains(const CellmapPtr& first, const CellmapPtr& second, bool& oneContainsOther,
                                 bool& secondContainsFirst);
     /// Whether the shapes are interchangeable as they are or mirrored (rows
     /// reversed, rows reversed within, both), tried in that order with
-    /// contains. Counts that differ by more than 5 give false with Success
-    /// (the differences are taken on the true counts, so that counts above
-    /// 2^31 cannot wrap into a small difference).
+    /// contains; the mirrored candidates are the second grid read in
+    /// mirrored order, not copies. Counts that differ by more than 5 give
+    /// false with Success (the differences are taken on the true counts, so
+    /// that counts above 2^31 cannot wrap into a small difference).
     static ErrorStatus isFungible(const CellmapPtr& first, const CellmapPtr& second, bool& fungible,
                                   bool& secondContainsFirst);
     /// Whether two already aligned grids have a filled cell at a common
@@ -162,9 +167,12 @@ public:
     /// smaller shift; the best replaces all four elements of result only when
     /// that stretch is strictly longer than 0.3 x cols. With no shift to try
     /// or no candidate passing, result stays as passed and Success is
-    /// returned. Only the winning section grid is built: memory stays at one
-    /// grid and a few column flags whatever the limit, while the time still
-    /// grows with shifts x cells.
+    /// returned. With a neighbourhood, a shift one off a true period p also
+    /// repeats (the block around (r, c - p + 1) holds (r, c - p)) and can win
+    /// by a longer empty stretch, its tail block being shorter: 2048 columns
+    /// of period 64 give shift 63. Only the winning section grid is built:
+    /// memory stays at one grid and a few column flags whatever the limit,
+    /// while the time still grows with shifts x cells.
     static ErrorStatus findUniqueSectionHZ(const CellmapPtr& source, SectionResult& result, int shiftLimit,
                                            int neighbourhoodDistance);
     /// out = a grid of the source's geometry with every cell

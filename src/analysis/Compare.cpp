@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "analysis/CompareSupport.h"
 
@@ -22,119 +21,198 @@ using support::usable;
 
 constexpr std::uint64_t kDifferenceMark = std::uint64_t{1} << 63;
 
-/// Read-only window on a grid's cells. A grid that is not usable is seen as
-/// 0 x 0, so no scan can leave its array.
-struct View {
-    const Cell* cells;
-    std::uint32_t rows;
-    std::uint32_t cols;
-};
-
-View view(const Cellmap& g) noexcept {
-    if (!usable(g)) return {nullptr, 0, 0};
-    return {cellsOf(g), g.rows(), g.cols()};
-}
-
 // Offsets wrap in 32 bits (computed unsigned) instead of overflowing.
 std::int32_t centredOffset(std::int32_t referenceOffset, std::uint32_t referenceCount, std::uint32_t movedCount) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(referenceOffset) + referenceCount / 2 -
                                      movedCount / 2);
 }
 
-void centreOn(const Cellmap& reference, Cellmap& moved) noexcept {
+/// Moves a grid, or the Footprint of one, onto the centre of reference.
+template <class Moved>
+void centreOn(const Cellmap& reference, Moved& moved) noexcept {
     const std::int32_t x = centredOffset(reference.minXLoc(), reference.cols(), moved.cols());
     const std::int32_t y = centredOffset(reference.minYLoc(), reference.rows(), moved.rows());
     moved.minXLoc(x);
     moved.minYLoc(y);
 }
 
-using AlignedPair = std::pair<Cellmap, Cellmap>;
+/// The aligned pair of the comparisons, worked out on the grids' fields
+/// only: where private copies of two alignable grids, centred on each other
+/// and padded to their common extent, would lie. Nothing when centring
+/// pushed that extent beyond the finite range. The comparisons read the
+/// grids' own cells in place through it, so no copy is made; only isSame's
+/// difference grid is built, once, at the aligned size.
+struct AlignedFrames {
+    support::Footprint first;
+    support::Footprint second;
+};
 
-/// The aligned pair of the comparisons: private copies of two alignable
-/// grids centred on each other, then padded to their common extent; nothing
-/// when centring pushed that extent beyond the finite range. The second copy
-/// is taken by value so that callers holding a fresh copy (a mirrored
-/// candidate) hand it over instead of copying it again.
-std::optional<AlignedPair> alignedPair(const Cellmap& first, Cellmap second) {
-    centreOn(first, second);
-    const std::optional<support::Extent> extent = support::commonExtent(first, second);
+std::optional<AlignedFrames> alignedFrames(const Cellmap& first, const Cellmap& second) {
+    AlignedFrames frames{support::Footprint(first), support::Footprint(second)};
+    centreOn(first, frames.second);
+    const std::optional<support::Extent> extent = support::commonExtent(first, frames.second);
     if (!extent) return std::nullopt;
-    Cellmap a(first);
-    support::padToExtent(a, *extent);
-    support::padToExtent(second, *extent);
-    return AlignedPair(std::move(a), std::move(second));
+    support::padToExtent(frames.first, *extent);
+    support::padToExtent(frames.second, *extent);
+    return frames;
 }
 
-/// Whether `second`, read as if extended with empty cells to span both
-/// grids, holds a cell of occupancy `filled` in the 3 x 3 block around
-/// (i, j). For grids of equal size these are exactly the cells that
-/// getAdjecentCells(i, j, 1) lists on `second`; looking them up in place
-/// spares a heap list per differing position.
-bool blockHasOccupancy(const View& second, std::uint32_t rowSpan, std::uint32_t colSpan, std::uint32_t i,
+/// A grid as its aligned copy shows it: the grid's own cells, optionally
+/// mirrored (rows reversed, each row reversed, or both, as Cellmap::mirror
+/// leaves them), at (top, left) of a frame of the padded size, empty all
+/// around them.
+class Layer {
+public:
+    Layer(const Cellmap& grid, const support::Footprint& frame, bool reverseRows = false,
+          bool reverseEachRow = false) noexcept
+        : m_cells(cellsOf(grid)),
+          m_rows(grid.rows()),
+          m_cols(grid.cols()),
+          m_top(frame.top()),
+          m_left(frame.left()),
+          m_frameRows(frame.rows()),
+          m_frameCols(frame.cols()),
+          m_reverseRows(reverseRows),
+          m_reverseEachRow(reverseEachRow) {}
+
+    std::uint32_t frameRows() const noexcept { return m_frameRows; }
+    std::uint32_t frameCols() const noexcept { return m_frameCols; }
+
+    /// One row of the frame, read by frame column.
+    class Row {
+    public:
+        Row() = default;
+        Row(const Cell* cells, std::uint32_t left, std::uint32_t cols, bool reversed) noexcept
+            : m_cells(cells), m_left(left), m_cols(cols), m_reversed(reversed) {}
+        bool filled(std::uint32_t j) const noexcept {
+            if (m_cells == nullptr || j < m_left || j - m_left >= m_cols) return false;
+            const std::uint32_t c = j - m_left;
+            return m_cells[m_reversed ? m_cols - 1 - c : c].any();
+        }
+        /// The cells of frame columns 0 .. width - 1 in order, when the row
+        /// shows them as they are, without padding; else nullptr. The scans
+        /// take this common case (grids already aligned) at array speed.
+        const Cell* plain(std::uint32_t width) const noexcept {
+            return m_left == 0 && m_cols == width && !m_reversed ? m_cells : nullptr;
+        }
+
+    private:
+        const Cell* m_cells = nullptr;  // nullptr: a row of padding
+        std::uint32_t m_left = 0;
+        std::uint32_t m_cols = 0;
+        bool m_reversed = false;
+    };
+
+    Row row(std::uint32_t i) const noexcept {
+        if (i < m_top || i - m_top >= m_rows) return Row();
+        const std::uint32_t r = i - m_top;
+        const std::uint32_t own = m_reverseRows ? m_rows - 1 - r : r;
+        return Row(m_cells + static_cast<std::size_t>(own) * m_cols, m_left, m_cols, m_reverseEachRow);
+    }
+
+    bool filled(std::uint32_t i, std::uint32_t j) const noexcept { return row(i).filled(j); }
+
+private:
+    const Cell* m_cells;
+    std::uint32_t m_rows;
+    std::uint32_t m_cols;
+    std::uint32_t m_top;
+    std::uint32_t m_left;
+    std::uint32_t m_frameRows;
+    std::uint32_t m_frameCols;
+    bool m_reverseRows;
+    bool m_reverseEachRow;
+};
+
+/// Whether `second` holds a cell of occupancy `filled` in the 3 x 3 block
+/// around (i, j), clipped to the span of both frames: outside its own frame
+/// `second` reads as empty. For frames of equal size these are exactly the
+/// cells that getAdjecentCells(i, j, 1) lists on the aligned copy; looking
+/// them up in place spares a heap list per differing position.
+bool blockHasOccupancy(const Layer& second, std::uint32_t rowSpan, std::uint32_t colSpan, std::uint32_t i,
                        std::uint32_t j, bool filled) noexcept {
     const std::uint32_t r0 = i == 0 ? 0 : i - 1, r1 = std::min(i + 1, rowSpan - 1);
     const std::uint32_t c0 = j == 0 ? 0 : j - 1, c1 = std::min(j + 1, colSpan - 1);
     for (std::uint32_t r = r0; r <= r1; ++r) {
-        for (std::uint32_t c = c0; c <= c1; ++c) {
-            const bool occupied = r < second.rows && c < second.cols &&
-                                  second.cells[static_cast<std::size_t>(r) * second.cols + c].any();
-            if (occupied == filled) return true;
-        }
+        const Layer::Row row = second.row(r);
+        for (std::uint32_t c = c0; c <= c1; ++c)
+            if (row.filled(c) == filled) return true;
     }
     return false;
 }
 
 /// The tolerant comparison of isSame on an aligned pair: every cell of
-/// `first` needs a cell of the same occupancy in `second`'s 3 x 3 block at
-/// the same position. Positions outside `second` read as empty. Failed
-/// positions get the difference mark in `marks` (laid out like `first`)
-/// when given; the scan ends at the first one when `stop` is set.
-bool sameWithinOneCell(const View& first, const View& second, Cell* marks, bool stop) noexcept {
-    const std::uint32_t rowSpan = std::max(first.rows, second.rows);
-    const std::uint32_t colSpan = std::max(first.cols, second.cols);
+/// `first`'s frame needs a cell of the same occupancy in `second`'s 3 x 3
+/// block at the same position. Failed positions get the difference mark in
+/// `marks` (laid out like `first`'s frame) when given; the scan ends at the
+/// first one, in row-major order, when `stop` is set.
+bool sameWithinOneCell(const Layer& first, const Layer& second, Cell* marks, bool stop) noexcept {
+    const std::uint32_t rows = first.frameRows(), cols = first.frameCols();
+    const std::uint32_t rowSpan = std::max(rows, second.frameRows());
+    const std::uint32_t colSpan = std::max(cols, second.frameCols());
     bool same = true;
-    for (std::uint32_t i = 0; i < first.rows; ++i) {
-        const Cell* rowA = first.cells + static_cast<std::size_t>(i) * first.cols;
-        const Cell* rowB = i < second.rows ? second.cells + static_cast<std::size_t>(i) * second.cols : nullptr;
-        for (std::uint32_t j = 0; j < first.cols; ++j) {
-            const bool filled = rowA[j].any();
-            const bool other = rowB != nullptr && j < second.cols && rowB[j].any();
-            if (filled == other || blockHasOccupancy(second, rowSpan, colSpan, i, j, filled)) continue;
+    // Scans one row with the given readers of frame columns; false to stop.
+    auto scanRow = [&](std::uint32_t i, auto filledA, auto filledB) {
+        for (std::uint32_t j = 0; j < cols; ++j) {
+            const bool filled = filledA(j);
+            if (filled == filledB(j) || blockHasOccupancy(second, rowSpan, colSpan, i, j, filled)) continue;
             same = false;
-            if (marks != nullptr) marks[static_cast<std::size_t>(i) * first.cols + j] |= Cell(kDifferenceMark);
+            if (marks != nullptr) marks[static_cast<std::size_t>(i) * cols + j] |= Cell(kDifferenceMark);
             if (stop) return false;
         }
+        return true;
+    };
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        const Layer::Row rowA = first.row(i), rowB = second.row(i);
+        const Cell* a = rowA.plain(cols);
+        const Cell* b = rowB.plain(cols);
+        const bool goOn = a != nullptr && b != nullptr
+                              ? scanRow(i, [a](std::uint32_t j) { return a[j].any(); },
+                                        [b](std::uint32_t j) { return b[j].any(); })
+                              : scanRow(i, [&rowA](std::uint32_t j) { return rowA.filled(j); },
+                                        [&rowB](std::uint32_t j) { return rowB.filled(j); });
+        if (!goOn) return false;
     }
     return same;
 }
 
-/// contains on an alignable first grid and a private copy of the second.
-/// Both flags are written here (false first); Failure when the pair cannot
-/// be aligned.
-ErrorStatus containsCopy(const Cellmap& first, Cellmap second, bool& oneContainsOther, bool& secondContainsFirst) {
-    oneContainsOther = false;
-    secondContainsFirst = false;
-    const std::optional<AlignedPair> pair = alignedPair(first, std::move(second));
-    if (!pair) return ErrorStatus::Failure;
-    const View va = view(pair->first), vb = view(pair->second);
-    // The union of the two shapes, position by position over a's extent.
-    std::vector<Cell> both(pair->first.cellBegin(), pair->first.cellEnd());
-    const std::uint32_t rows = std::min(va.rows, vb.rows), cols = std::min(va.cols, vb.cols);
-    for (std::uint32_t i = 0; i < rows; ++i)
+/// isSame of the union of an aligned pair (position by position over
+/// `first`'s frame) against `outer`, one of the two, without building the
+/// union: a position of the union differs from `outer` exactly where `inner`,
+/// the other one, is filled and `outer` is empty, and is then accepted when
+/// `outer` holds a filled cell in the 3 x 3 block (cells outside both frames
+/// are empty, so clipping the block cannot matter).
+bool holdsWithinOneCell(const Layer& outer, const Layer& inner, std::uint32_t rows, std::uint32_t cols) noexcept {
+    const std::uint32_t rowSpan = std::max(outer.frameRows(), inner.frameRows());
+    const std::uint32_t colSpan = std::max(outer.frameCols(), inner.frameCols());
+    // Scans one row with the given readers of frame columns.
+    auto rowHeld = [&](std::uint32_t i, auto filledOuter, auto filledInner) {
         for (std::uint32_t j = 0; j < cols; ++j)
-            both[static_cast<std::size_t>(i) * va.cols + j] |= vb.cells[static_cast<std::size_t>(i) * vb.cols + j];
-    const View vu{both.data(), va.rows, va.cols};
-    // The union already lies in a's geometry and a and b are aligned, so the
-    // two comparisons run on them directly rather than on re-aligned copies.
-    if (sameWithinOneCell(vu, va, nullptr, true)) {
-        oneContainsOther = true;
-        return ErrorStatus::Success;
+            if (filledInner(j) && !filledOuter(j) && !blockHasOccupancy(outer, rowSpan, colSpan, i, j, true))
+                return false;
+        return true;
+    };
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        const Layer::Row rowOuter = outer.row(i), rowInner = inner.row(i);
+        const Cell* o = rowOuter.plain(cols);
+        const Cell* n = rowInner.plain(cols);
+        const bool held = o != nullptr && n != nullptr
+                              ? rowHeld(i, [o](std::uint32_t j) { return o[j].any(); },
+                                        [n](std::uint32_t j) { return n[j].any(); })
+                              : rowHeld(i, [&rowOuter](std::uint32_t j) { return rowOuter.filled(j); },
+                                        [&rowInner](std::uint32_t j) { return rowInner.filled(j); });
+        if (!held) return false;
     }
-    if (sameWithinOneCell(vu, vb, nullptr, true)) {
-        oneContainsOther = true;
-        secondContainsFirst = true;
-    }
-    return ErrorStatus::Success;
+    return true;
+}
+
+/// contains on an aligned pair: first the union against the first grid,
+/// then, only when that fails, against the second. Both flags are written.
+void containsLayers(const Layer& first, const Layer& second, bool& oneContainsOther, bool& secondContainsFirst) {
+    const std::uint32_t rows = first.frameRows(), cols = first.frameCols();
+    const bool firstHoldsSecond = holdsWithinOneCell(first, second, rows, cols);
+    secondContainsFirst = !firstHoldsSecond && holdsWithinOneCell(second, first, rows, cols);
+    oneContainsOther = firstHoldsSecond || secondContainsFirst;
 }
 
 // Count differences of the fungibility size test, on the true values so
@@ -178,12 +256,11 @@ ErrorStatus CellmapUtils::isSame(const CellmapPtr& first, const CellmapPtr& seco
                                  bool& same, bool stopAtFirstDifference) {
     same = false;
     if (!alignable(first) || !alignable(second)) return ErrorStatus::Failure;
-    const std::optional<AlignedPair> pair = alignedPair(*first, Cellmap(*second));
-    if (!pair) return ErrorStatus::Failure;
-    const auto& [a, b] = *pair;
-    auto marks = std::make_shared<Cellmap>(a, DoNotCopyCellValues, std::uint64_t{0});
-    const bool result = sameWithinOneCell(view(a), view(b), usable(*marks) ? cellsOf(*marks) : nullptr,
-                                          stopAtFirstDifference);
+    const std::optional<AlignedFrames> frames = alignedFrames(*first, *second);
+    if (!frames) return ErrorStatus::Failure;
+    auto marks = std::make_shared<Cellmap>(frames->first.blank());
+    const bool result = sameWithinOneCell(Layer(*first, frames->first), Layer(*second, frames->second),
+                                          usable(*marks) ? cellsOf(*marks) : nullptr, stopAtFirstDifference);
     difference = std::move(marks);
     same = result;
     return ErrorStatus::Success;
@@ -195,9 +272,9 @@ ErrorStatus CellmapUtils::isSame(const CellmapPtr& first, const CellmapPtr& seco
                                  bool /*stopAtFirstDifference*/) {
     same = false;
     if (!alignable(first) || !alignable(second)) return ErrorStatus::Failure;
-    const std::optional<AlignedPair> pair = alignedPair(*first, Cellmap(*second));
-    if (!pair) return ErrorStatus::Failure;
-    same = sameWithinOneCell(view(pair->first), view(pair->second), nullptr, true);
+    const std::optional<AlignedFrames> frames = alignedFrames(*first, *second);
+    if (!frames) return ErrorStatus::Failure;
+    same = sameWithinOneCell(Layer(*first, frames->first), Layer(*second, frames->second), nullptr, true);
     return ErrorStatus::Success;
 }
 
@@ -206,7 +283,11 @@ ErrorStatus CellmapUtils::contains(const CellmapPtr& first, const CellmapPtr& se
     oneContainsOther = false;
     secondContainsFirst = false;
     if (!alignable(first) || !alignable(second)) return ErrorStatus::Failure;
-    return containsCopy(*first, Cellmap(*second), oneContainsOther, secondContainsFirst);
+    const std::optional<AlignedFrames> frames = alignedFrames(*first, *second);
+    if (!frames) return ErrorStatus::Failure;
+    containsLayers(Layer(*first, frames->first), Layer(*second, frames->second), oneContainsOther,
+                   secondContainsFirst);
+    return ErrorStatus::Success;
 }
 
 ErrorStatus CellmapUtils::isFungible(const CellmapPtr& first, const CellmapPtr& second, bool& fungible,
@@ -218,24 +299,27 @@ ErrorStatus CellmapUtils::isFungible(const CellmapPtr& first, const CellmapPtr& 
     const Cellmap& b = *second;
     if (!closeInSize(a.rows(), b.rows()) || !closeInSize(a.cols(), b.cols())) return ErrorStatus::Success;
 
-    // The candidates in trial order: as it is, rows reversed, each row
-    // reversed, both (a half turn). Each trial gets a fresh copy, which
-    // containsCopy takes over as its private second grid. Mirroring keeps the
-    // geometry, so a pair that cannot be aligned fails every trial alike.
-    bool found = false;
-    ErrorStatus status = containsCopy(a, Cellmap(b), found, secondContainsFirst);
-    for (int trial = 1; trial <= 3 && !found && status == ErrorStatus::Success; ++trial) {
-        Cellmap candidate(b);
-        if (trial == 1) {
-            candidate.mirror(true);
-        } else {
-            candidate.mirror(false);
-            if (trial == 3) candidate.mirror(true);
+    // Mirroring keeps the geometry, so every candidate lies where the second
+    // grid does and one alignment serves all four trials (a pair that cannot
+    // be aligned fails them all alike). The candidates are the second grid's
+    // cells read in mirrored order rather than mirrored copies. Trial order:
+    // as it is, rows reversed, each row reversed, both (a half turn).
+    const std::optional<AlignedFrames> frames = alignedFrames(a, b);
+    if (!frames) return ErrorStatus::Failure;
+    const Layer layerA(a, frames->first);
+    const struct {
+        bool reverseRows, reverseEachRow;
+    } trials[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& trial : trials) {
+        bool found = false;
+        containsLayers(layerA, Layer(b, frames->second, trial.reverseRows, trial.reverseEachRow), found,
+                       secondContainsFirst);
+        if (found) {
+            fungible = true;
+            return ErrorStatus::Success;
         }
-        status = containsCopy(a, std::move(candidate), found, secondContainsFirst);
     }
-    fungible = found;
-    return status;
+    return ErrorStatus::Success;
 }
 
 ErrorStatus CellmapUtils::isOverlapping(CellmapPtr& first, CellmapPtr& second, bool& overlapping) {

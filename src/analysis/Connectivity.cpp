@@ -2,6 +2,7 @@
 // and reduction of a shape to its edge cells.
 #include <zel/CellmapUtils.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,10 +53,20 @@ public:
             m_parent[a] = b;
     }
 
-    // Points every label straight at its root. A parent is never larger than
-    // its child, so one ascending sweep sees every parent already resolved.
-    void flatten() {
-        for (std::size_t l = 1; l < m_parent.size(); ++l) m_parent[l] = m_parent[m_parent[l]];
+    // Labels handed out so far; the last one is this count.
+    std::uint32_t count() const { return static_cast<std::uint32_t>(m_parent.size() - 1); }
+
+    // Points every label straight at its root and returns the smallest label
+    // that is not a root (0 when every label is one). A parent is never
+    // larger than its child, so one ascending sweep sees every parent
+    // already resolved.
+    std::uint32_t flatten() {
+        std::uint32_t lowest = 0;
+        for (std::size_t l = 1; l < m_parent.size(); ++l) {
+            m_parent[l] = m_parent[m_parent[l]];
+            if (lowest == 0 && m_parent[l] != l) lowest = static_cast<std::uint32_t>(l);
+        }
+        return lowest;
     }
 
     std::uint32_t rootOfFlattened(std::uint64_t label) const { return m_parent[static_cast<std::size_t>(label)]; }
@@ -75,46 +86,64 @@ ErrorStatus CellmapUtils::explodeCellmapIntoConnectedLoops(const CellmapPtr& sou
     const Cell* in = cellsOf(src);
     Cell* out = cellsOf(*result);
 
-    // First pass: each filled cell takes a label from its left or previous-row
-    // neighbours in a fixed order of preference, or a new one; contacts
-    // between different labels are recorded as equivalences.
+    // First pass, row-major. A filled cell with no filled neighbour among
+    // left, back-left, back and back-right opens a new label, exactly as the
+    // fixed order of preference does; otherwise it takes a neighbour's label.
+    // Which one does not change the result, since every label ends as the
+    // smallest of its set and the sets are the pieces, so the choice follows
+    // the contacts instead and needs at most one union. Each labelled cell is
+    // already in one set with its labelled earlier neighbours. Back touches
+    // the other three, which were joined to it when they or back were
+    // labelled; without back, left shares the set of back-left (its own
+    // back), and back-right is joined to back-left or else to left.
     MinRootSets sets;
+    std::vector<std::uint32_t> opened(rows);  // labels handed out before each row
     for (std::uint32_t r = 0; r < rows; ++r) {
-        const std::size_t rowStart = static_cast<std::size_t>(r) * cols;
+        opened[r] = sets.count();
+        const Cell* row = in + static_cast<std::size_t>(r) * cols;
+        Cell* lab = out + static_cast<std::size_t>(r) * cols;
+        const Cell* prev = r > 0 ? lab - cols : nullptr;
+        auto above = [prev](std::uint32_t c) {
+            return static_cast<std::uint32_t>(prev != nullptr ? prev[c].val() : 0u);
+        };
         for (std::uint32_t c = 0; c < cols; ++c) {
-            const std::size_t i = rowStart + c;
-            if (!filled(in[i])) continue;  // the result already holds 0
-            const bool hasBack = r > 0;
-            const std::uint64_t left = c > 0 ? out[i - 1].val() : 0u;
-            const std::uint64_t backLeft = hasBack && c > 0 ? out[i - cols - 1].val() : 0u;
-            const std::uint64_t back = hasBack ? out[i - cols].val() : 0u;
-            const std::uint64_t backRight = hasBack && c + 1 < cols ? out[i - cols + 1].val() : 0u;
-            std::uint64_t label;
-            if (left != 0) {
-                label = left;
-                for (const std::uint64_t m : {back, backLeft, backRight})
-                    if (m != 0 && m != left)
-                        sets.unite(static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(m));
-            } else if (back != 0) {
-                label = back;
-            } else if (backLeft != 0) {
-                label = backLeft;
-                if (backRight != 0 && backRight != backLeft)
-                    sets.unite(static_cast<std::uint32_t>(backLeft), static_cast<std::uint32_t>(backRight));
-            } else if (backRight != 0) {
-                label = backRight;
-            } else {
-                label = sets.add();
+            if (!filled(row[c])) continue;  // the result already holds 0
+            std::uint32_t label = above(c);
+            if (label == 0) {
+                const std::uint32_t backRight = c + 1 < cols ? above(c + 1) : 0u;
+                const std::uint32_t backLeft = c > 0 ? above(c - 1) : 0u;
+                const auto left = static_cast<std::uint32_t>(c > 0 ? lab[c - 1].val() : 0u);
+                if (backRight != 0) {
+                    label = backRight;
+                    if (backLeft != 0)
+                        sets.unite(backRight, backLeft);
+                    else if (left != 0)
+                        sets.unite(backRight, left);
+                } else if (backLeft != 0) {
+                    label = backLeft;
+                } else if (left != 0) {
+                    label = left;
+                } else {
+                    label = sets.add();
+                }
             }
-            out[i] = Cell(label);
+            lab[c] = Cell(label);
         }
     }
 
-    // Second pass: every label becomes the smallest label of its set.
-    sets.flatten();
-    const std::size_t n = static_cast<std::size_t>(rows) * cols;
-    for (std::size_t i = 0; i < n; ++i)
-        if (filled(out[i])) out[i] = Cell(sets.rootOfFlattened(out[i].val()));
+    // Second pass: every label becomes the smallest label of its set; 0 (an
+    // empty cell) is its own root, so cells are rewritten without a test.
+    // Labels are handed out in row order, so the rows before the one that
+    // opened the smallest non-root label hold only smaller labels, all of
+    // them roots: the pass starts at that row, and is skipped when no two
+    // labels were joined.
+    const std::uint32_t lowest = sets.flatten();
+    if (lowest != 0) {
+        const auto opener = std::lower_bound(opened.begin(), opened.end(), lowest) - 1;
+        const auto firstRow = static_cast<std::size_t>(opener - opened.begin());
+        const std::size_t n = static_cast<std::size_t>(rows) * cols;
+        for (std::size_t i = firstRow * cols; i < n; ++i) out[i] = Cell(sets.rootOfFlattened(out[i].val()));
+    }
 
     labels = std::move(result);
     return ErrorStatus::Success;

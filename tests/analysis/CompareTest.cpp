@@ -2,6 +2,7 @@
 // comparisons: isSame, contains, isFungible, isOverlapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -533,5 +534,153 @@ TEST(Overlapping, OnlyAlignedGridsAreCompared) {
             ASSERT_EQ(CellmapUtils::isOverlapping(first, second, overlapping), c.status);
             EXPECT_EQ(overlapping, c.status == ErrorStatus::Success ? c.overlapping : before);
         }
+    }
+}
+
+namespace {
+
+// The literal readings of isSame, contains and isFungible, step by step on
+// copies aligned with makeCenterSame and makeOriginSame, for grids of any
+// geometry. Where the aligned copies differ in size the second is read as
+// empty outside itself (the documented choice), which for equal sizes is
+// exactly the neighbourhood getAdjecentCells gives.
+struct Aligned {
+    CellmapPtr a, b;
+};
+
+Aligned referenceAligned(const CellmapPtr& first, const CellmapPtr& second) {
+    Aligned p{std::make_shared<Cellmap>(*first), std::make_shared<Cellmap>(*second)};
+    CellmapUtils::makeCenterSame(p.a, p.b);
+    CellmapUtils::makeOriginSame(p.a, p.b);
+    return p;
+}
+
+bool occupied(const Cellmap& g, std::uint32_t i, std::uint32_t j) {
+    return i < g.rows() && j < g.cols() && g.getCell(i, j).any();
+}
+
+bool referenceSame(const Cellmap& x, const Cellmap& y, bool stop, Rows& marks) {
+    const std::uint32_t rowSpan = std::max(x.rows(), y.rows()), colSpan = std::max(x.cols(), y.cols());
+    marks.assign(x.rows(), std::vector<std::uint64_t>(x.cols(), 0));
+    bool same = true;
+    for (std::uint32_t i = 0; i < x.rows(); ++i) {
+        for (std::uint32_t j = 0; j < x.cols(); ++j) {
+            const bool filledX = x.getCell(i, j).any();
+            if (filledX == occupied(y, i, j)) continue;
+            bool accepted = false;
+            for (std::uint32_t r = i == 0 ? 0 : i - 1; r <= i + 1 && r < rowSpan; ++r)
+                for (std::uint32_t c = j == 0 ? 0 : j - 1; c <= j + 1 && c < colSpan; ++c)
+                    accepted = accepted || occupied(y, r, c) == filledX;
+            if (accepted) continue;
+            marks[i][j] = kMark;
+            same = false;
+            if (stop) return false;
+        }
+    }
+    return same;
+}
+
+std::pair<bool, bool> referenceContains(const CellmapPtr& first, const CellmapPtr& second) {
+    const Aligned p = referenceAligned(first, second);
+    Cellmap both(*p.a, DoNotCopyCellValues, 0u);
+    for (std::uint32_t i = 0; i < both.rows(); ++i)
+        for (std::uint32_t j = 0; j < both.cols(); ++j) {
+            both.getCell(i, j) = p.a->getCell(i, j);
+            if (i < p.b->rows() && j < p.b->cols()) both.getCell(i, j) |= p.b->getCell(i, j);
+        }
+    Rows ignored;
+    if (referenceSame(both, *p.a, true, ignored)) return {true, false};
+    const bool secondHolds = referenceSame(both, *p.b, true, ignored);
+    return {secondHolds, secondHolds};
+}
+
+std::pair<bool, bool> referenceFungible(const CellmapPtr& first, const CellmapPtr& second) {
+    auto far = [](std::uint32_t x, std::uint32_t y) { return (x > y ? x - y : y - x) > 5; };
+    if (far(first->rows(), second->rows()) || far(first->cols(), second->cols())) return {false, false};
+    CellmapPtr rowsReversed = std::make_shared<Cellmap>(*second), eachRowReversed = std::make_shared<Cellmap>(*second);
+    rowsReversed->mirror(true);
+    eachRowReversed->mirror(false);
+    CellmapPtr halfTurn = std::make_shared<Cellmap>(*eachRowReversed);
+    halfTurn->mirror(true);
+    for (const CellmapPtr& candidate : {second, rowsReversed, eachRowReversed, halfTurn}) {
+        const std::pair<bool, bool> found = referenceContains(first, candidate);
+        if (found.first) return found;
+    }
+    return {false, false};
+}
+
+// A small random grid of random geometry: cell size, rounding rule, lattice
+// offsets, and an origin and lengths that need not agree with them.
+CellmapPtr randomGeometryGrid(std::mt19937& rng, bool unitOnly) {
+    const double values[] = {1.0, 0.5, 0.25, 0.7};
+    const MapStrategy strategies[] = {MapStrategy::Round, MapStrategy::Floor, MapStrategy::Ceil};
+    const double v = unitOnly ? 1.0 : values[rng() % 4];
+    const Resolution res(v, unitOnly ? MapStrategy::Round : strategies[rng() % 3], BBoxStrategy::Default);
+    const std::uint32_t rows = 1 + rng() % 7, cols = 1 + rng() % 7;
+    const auto minX = static_cast<std::int32_t>(rng() % 9) - 4, minY = static_cast<std::int32_t>(rng() % 9) - 4;
+    const double fractions[] = {0.0, 0.3, -0.2, 0.5};
+    auto fraction = [&] { return unitOnly ? 0.0 : fractions[rng() % 4] * v; };
+    const double xOrigin = minX * v + fraction(), yOrigin = minY * v + fraction();
+    const double xLength = (cols - 1.0) * v + fraction(), yLength = (rows - 1.0) * v + fraction();
+    auto g = std::make_shared<Cellmap>(res, rows, cols, minX, minY, xOrigin, yOrigin, xLength, yLength, 0u);
+    const std::uint32_t density = 1 + rng() % 4;  // filled with chance density / 5
+    for (auto it = g->cellBegin(); it != g->cellEnd(); ++it) *it = Cell(rng() % 5 < density ? 1 + rng() % 6 : 0u);
+    return g;
+}
+
+}  // namespace
+
+TEST(Compare, AgreesWithTheLiteralStepsOnRandomGrids) {
+    std::mt19937 rng(515);
+    for (int round = 0; round < 1500; ++round) {
+        const bool unitOnly = round % 2 == 0;
+        const CellmapPtr a = randomGeometryGrid(rng, unitOnly);
+        CellmapPtr b = randomGeometryGrid(rng, unitOnly);
+        if (round % 5 == 1) {
+            // A mirror image of the first, where isFungible has to find it.
+            b = std::make_shared<Cellmap>(*a);
+            b->mirror(rng() % 2 == 0);
+            if (rng() % 2 == 0) b->mirror(false);
+            b->minXLoc(static_cast<std::int32_t>(rng() % 7) - 3);
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const Cellmap aBefore(*a), bBefore(*b);
+        const Aligned p = referenceAligned(a, b);
+        for (const bool stop : {false, true}) {
+            Rows marks;
+            const bool expected = referenceSame(*p.a, *p.b, stop, marks);
+            bool same = !expected;
+            CellmapPtr diff;
+            ASSERT_EQ(CellmapUtils::isSame(a, b, diff, same, stop), ErrorStatus::Success);
+            ASSERT_EQ(same, expected);
+            ASSERT_EQ(rowsOf(*diff), marks);
+            // The difference grid has the geometry of the aligned first copy.
+            EXPECT_EQ(diff->minXLoc(), p.a->minXLoc());
+            EXPECT_EQ(diff->minYLoc(), p.a->minYLoc());
+            EXPECT_EQ(diff->xOrigin(), p.a->xOrigin());
+            EXPECT_EQ(diff->yOrigin(), p.a->yOrigin());
+            EXPECT_EQ(diff->xLength(), p.a->xLength());
+            EXPECT_EQ(diff->yLength(), p.a->yLength());
+            EXPECT_EQ(diff->res().value(), p.a->res().value());
+            same = !expected;
+            ASSERT_EQ(CellmapUtils::isSame(a, b, same, stop), ErrorStatus::Success);
+            ASSERT_EQ(same, expected);
+        }
+        const std::pair<bool, bool> contained = referenceContains(a, b);
+        bool one = !contained.first, second = !contained.second;
+        ASSERT_EQ(CellmapUtils::contains(a, b, one, second), ErrorStatus::Success);
+        ASSERT_EQ(one, contained.first);
+        ASSERT_EQ(second, contained.second);
+        const std::pair<bool, bool> fungible = referenceFungible(a, b);
+        bool isFungible = !fungible.first;
+        second = !fungible.second;
+        ASSERT_EQ(CellmapUtils::isFungible(a, b, isFungible, second), ErrorStatus::Success);
+        ASSERT_EQ(isFungible, fungible.first);
+        ASSERT_EQ(second, fungible.second);
+        // The inputs are only read.
+        EXPECT_EQ(rowsOf(*a), rowsOf(aBefore));
+        EXPECT_EQ(rowsOf(*b), rowsOf(bBefore));
+        EXPECT_EQ(b->minXLoc(), bBefore.minXLoc());
+        EXPECT_EQ(b->xOrigin(), bBefore.xOrigin());
     }
 }

@@ -127,6 +127,9 @@ TEST(ConnectedPieces, LabelsOfSmallShapes) {
         {"diagonal chain through back-left and back-right",
          {{1, 0, 0, 0, 1}, {0, 1, 0, 1, 0}, {0, 0, 1, 0, 0}},
          {{1, 0, 0, 0, 1}, {0, 1, 0, 1, 0}, {0, 0, 1, 0, 0}}},
+        {"join well below the first rows",
+         {{1, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 1, 0, 1, 0}, {0, 1, 0, 1, 0}, {0, 0, 1, 0, 0}},
+         {{1, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 2, 0, 2, 0}, {0, 2, 0, 2, 0}, {0, 0, 2, 0, 0}}},
         {"blank grid", {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}},
     };
     for (const auto& tc : cases) {

@@ -181,6 +181,15 @@ TEST(SectionSearch, DescribedExamples) {
     // No empty cell: values compared whole, and from shift 3 on every
     // difference is forgiven, so only the first period and the tail remain.
     const Rows exact = generate(4, 12, [](int r, int c) { return 1 + r * 12 + c; });
+    // A band over all columns and slanted teeth repeating every 16 columns.
+    // Shift 15 repeats it as well as 16 does: (r, c - 16), which equals
+    // (r, c), lies in the 3 x 3 block around (r, c - 15), so every difference
+    // is forgiven. Its empty stretch is then the longer one, 105 columns
+    // (15 to 119, the tail block 120 to 127 being copied) against 96 for
+    // shift 16 (16 to 111, whose last block 112 to 127 ends at the last
+    // column and so is copied as the tail).
+    const Rows strip =
+        generate(48, 128, [](int r, int c) { return r < 12 ? 1 : r < 42 && (c + r / 4) % 16 < 5 ? 2 : 0; });
 
     struct Case {
         const char* name;
@@ -201,6 +210,8 @@ TEST(SectionSearch, DescribedExamples) {
          runs({{5, M}, {30, 0}, {5, M}})},
         {"exact mode forgives differences from shift 3 on", exact, 6, 1, true, 3,
          [](int c) { return c < 3 || c >= 9; }, runs({{3, M}, {6, 0}, {3, M}})},
+        {"period 16 is found at shift 15", strip, -1, 1, true, 15, [](int c) { return c < 15 || c >= 120; },
+         runs({{15, M}, {105, 0}, {8, M}})},
         {"triangle has no long repetition", triangle, -1, 1, false, 0, nullptr, {}},
         {"shift limit 0", uniform, 0, 1, false, 0, nullptr, {}},
         {"shift limit 1 gives no candidate", uniform, 1, 1, false, 0, nullptr, {}},
@@ -233,6 +244,7 @@ TEST(SectionSearch, DescribedExamples) {
                   ErrorStatus::Success);
         EXPECT_EQ(summaryRuns, tc.runs);
         EXPECT_EQ(std::get<3>(result), tc.runs);
+        expectSameResult(result, describedSearch(src, untouchedSentinel(), tc.limit, tc.distance));
     }
 }
 

@@ -1,6 +1,7 @@
 // Mirror-symmetry tests across the horizontal and vertical middle lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <utility>
@@ -165,10 +166,30 @@ TEST(Symmetry, StopMarksTheFirstFailureColumnByColumn) {
 TEST(Symmetry, InPlaceNeighbourhoodAgreesWithTheListedOne) {
     std::mt19937 rng(77);
     const std::uint64_t palette[] = {0, 1, 2, 1 | kTop3, kTop3};
-    for (int round = 0; round < 300; ++round) {
-        const std::uint32_t rows = 1 + rng() % 7, cols = 1 + rng() % 7;
+    for (int round = 0; round < 600; ++round) {
+        const bool small = round < 300;
+        const std::uint32_t rows = 1 + rng() % (small ? 7 : 14), cols = 1 + rng() % (small ? 7 : 14);
         auto g = std::make_shared<Cellmap>(kUnit, rows, cols, 0u);
         for (auto it = g->cellBegin(); it != g->cellEnd(); ++it) *it = Cell(palette[rng() % 5]);
+        if (!small) {
+            // Symmetric both ways but for a few cells, so that failures are
+            // rare and lie anywhere: the first one in column order is then
+            // seldom the first in row order.
+            for (std::uint32_t r = 0; r < rows; ++r)
+                for (std::uint32_t c = 0; c < cols; ++c)
+                    g->getCell(r, c) = g->getCell(std::min(r, rows - 1 - r), std::min(c, cols - 1 - c));
+            for (std::uint32_t k = rng() % 4; k > 0; --k)
+                g->getCell(rng() % rows, rng() % cols) = Cell(palette[rng() % 5]);
+        }
+        Rows ignored;
+        const unsigned char expectedCode = (referenceScan(*g, true, true, ignored) ? 1 : 0) |
+                                           (referenceScan(*g, false, true, ignored) ? 2 : 0);
+        for (const bool stop : {false, true}) {
+            unsigned char code = 0xFF;
+            CellmapPtr diff;
+            ASSERT_EQ(CellmapUtils::isSymmetric(g, code, diff, stop), ErrorStatus::Success);
+            ASSERT_EQ(code, expectedCode);
+        }
         for (const bool horizontal : {true, false}) {
             for (const bool stop : {false, true}) {
                 Rows expectedMarks;
