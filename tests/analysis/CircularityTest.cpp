@@ -8,21 +8,17 @@
 #include <vector>
 
 #include <zel/CellmapUtils.h>
+
+#include "support/GridRows.h"
 #include <zel/StructuringElement.h>
 
 namespace ZEL {
 namespace {
 
-using Rows = std::vector<std::vector<std::uint64_t>>;
+using zeltest::gridPtr;
+using zeltest::Rows;
+using zeltest::rowsOf;
 const Resolution kRes(1.0, MapStrategy::Round, BBoxStrategy::Default);
-
-CellmapPtr makeGrid(const Rows& rows) {
-    auto g = std::make_shared<Cellmap>(kRes, static_cast<std::uint32_t>(rows.size()),
-                                       static_cast<std::uint32_t>(rows.empty() ? 0 : rows[0].size()), 0u);
-    for (std::uint32_t r = 0; r < g->rows(); ++r)
-        for (std::uint32_t c = 0; c < g->cols(); ++c) g->getCell(r, c) = Cell(rows[r][c]);
-    return g;
-}
 
 Rows full(std::uint32_t rows, std::uint32_t cols) { return Rows(rows, std::vector<std::uint64_t>(cols, 1)); }
 
@@ -100,7 +96,7 @@ TEST(IsCircular, ScoresAndBands) {
         bool circle = !tc.circle;
         double score = 1234.0;
         auto band = static_cast<CircularCheckTolarance>(3);
-        ASSERT_EQ(CellmapUtils::isCircular(makeGrid(tc.grid), circle, score, band, tc.logic, Cell(tc.everyMask),
+        ASSERT_EQ(CellmapUtils::isCircular(gridPtr(tc.grid), circle, score, band, tc.logic, Cell(tc.everyMask),
                                            Cell(tc.singleMask)),
                   ErrorStatus::Success);
         EXPECT_EQ(circle, tc.circle);
@@ -213,7 +209,7 @@ TEST(IsCircular, MatchesTheDescribedStepsOnRandomShapes) {
                 const double q = std::pow((r - cy) / ry, 2) + std::pow((c - cx) / rx, 2);
                 if (q <= 1.0 || gen() % 23 == 0) g[r][c] = 1 + gen() % 3;
             }
-        const CellmapPtr grid = makeGrid(g);
+        const CellmapPtr grid = gridPtr(g);
         const auto logic = static_cast<CircularCheckLogic>(gen() % 4);
         const Cell every(masks[gen() % 8]), single(masks[gen() % 8]);
         const Outcome want = describedTest(grid, logic, every, single);

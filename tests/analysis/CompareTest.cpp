@@ -13,35 +13,23 @@
 
 #include <zel/zel.h>
 
+#include "support/GridRows.h"
+
 using namespace ZEL;
 
 namespace {
 
-using Rows = std::vector<std::vector<std::uint64_t>>;
+using zeltest::gridPtr;
+using zeltest::Rows;
+using zeltest::rowsOf;
 
-const Resolution kUnit(1.0, MapStrategy::Round, BBoxStrategy::Default);
+using zeltest::kUnit;
 const Resolution kHalf(0.5, MapStrategy::Round, BBoxStrategy::Default);
 constexpr std::uint64_t kMark = std::uint64_t{1} << 63;
 
 // A grid from literal rows (row 0 first) at the given lattice offsets.
-CellmapPtr grid(const Rows& rows, std::int32_t minX = 0, std::int32_t minY = 0, const Resolution& res = kUnit) {
-    const auto r = static_cast<std::uint32_t>(rows.size());
-    const auto c = static_cast<std::uint32_t>(rows.front().size());
-    auto g = std::make_shared<Cellmap>(res, r, c, minX, minY, 0u);
-    for (std::uint32_t i = 0; i < r; ++i)
-        for (std::uint32_t j = 0; j < c; ++j) g->getCell(i, j) = Cell(rows[i][j]);
-    return g;
-}
-
 CellmapPtr filled(std::uint32_t rows, std::uint32_t cols, const Resolution& res = kUnit) {
     return std::make_shared<Cellmap>(res, rows, cols, 1u);
-}
-
-Rows rowsOf(const Cellmap& g) {
-    Rows out(g.rows(), std::vector<std::uint64_t>(g.cols()));
-    for (std::uint32_t i = 0; i < g.rows(); ++i)
-        for (std::uint32_t j = 0; j < g.cols(); ++j) out[i][j] = g.getCell(i, j).val();
-    return out;
 }
 
 // A 7 x 7 grid with a filled block (rows and columns inclusive) and extra cells.
@@ -50,7 +38,7 @@ CellmapPtr block(int row0, int row1, int col0, int col1, std::initializer_list<s
     for (int i = row0; i <= row1; ++i)
         for (int j = col0; j <= col1; ++j) r[i][j] = 1;
     for (auto [i, j] : extra) r[i][j] = 1;
-    return grid(r);
+    return gridPtr(r);
 }
 
 CellmapPtr movedAway() {
@@ -110,7 +98,7 @@ TEST(Alignment, CentresOfEvenAndOddSizes) {
 TEST(Alignment, UnusableGridsChangeNothing) {
     const CellmapPtr good = filled(3, 3);
     for (const CellmapPtr& bad : {CellmapPtr(), movedAway(), std::make_shared<Cellmap>(kUnit, 0u, 3u, 0u)}) {
-        CellmapPtr other = grid({{1, 2}}, 4, 5);
+        CellmapPtr other = gridPtr({{1, 2}}, 4, 5);
         CellmapPtr badCopy = bad;
         EXPECT_EQ(CellmapUtils::makeCenterSame(bad, other), ErrorStatus::Failure);
         EXPECT_EQ(CellmapUtils::makeCenterSame(good, badCopy), ErrorStatus::Failure);
@@ -123,9 +111,9 @@ TEST(Alignment, UnusableGridsChangeNothing) {
 }
 
 TEST(Alignment, OriginSamePadsBothToTheCommonExtent) {
-    CellmapPtr a = grid({{1, 2, 3},
+    CellmapPtr a = gridPtr({{1, 2, 3},
                          {4, 5, 6}});
-    CellmapPtr b = grid({{7, 8},
+    CellmapPtr b = gridPtr({{7, 8},
                          {9, 10}}, 5, 1);
     ASSERT_EQ(CellmapUtils::makeOriginSame(a, b), ErrorStatus::Success);
     EXPECT_EQ(rowsOf(*a), (Rows{{1, 2, 3, 0, 0, 0, 0},
@@ -210,7 +198,7 @@ TEST(IsSame, BlockExamplesInBothOrders) {
 }
 
 TEST(IsSame, CopiesMatchWhereverTheyLie) {
-    const CellmapPtr shape = grid({{1, 1, 0, 0},
+    const CellmapPtr shape = gridPtr({{1, 1, 0, 0},
                                    {0, 1, 0, 0},
                                    {0, 1, 1, 4}}, 2, 3);
     CellmapPtr copy = std::make_shared<Cellmap>(*shape);
@@ -237,7 +225,7 @@ TEST(IsSame, CopiesMatchWhereverTheyLie) {
 }
 
 TEST(IsSame, StopAtFirstDifferenceLeavesOneMark) {
-    const CellmapPtr first = grid({{0, 0, 0, 0, 1},
+    const CellmapPtr first = gridPtr({{0, 0, 0, 0, 1},
                                    {0, 0, 0, 0, 0},
                                    {1, 0, 0, 0, 0},
                                    {0, 0, 0, 0, 0},
@@ -307,7 +295,7 @@ TEST(IsSame, AlignedCopiesOfDifferentSizeReadOutsideAsEmpty) {
 TEST(Alignment, ExtentsTooLargeForAGridThrowAndChangeNothing) {
     // One-row grids 1e12 units apart: the padding would need more columns
     // than a grid can count, even though one row of them could be allocated.
-    CellmapPtr near = grid({{1, 2}});
+    CellmapPtr near = gridPtr({{1, 2}});
     CellmapPtr far = std::make_shared<Cellmap>(kUnit, 1u, 2u, 0, 0, 1e12, 0.0, 1.0, 0.0, 3u);
     EXPECT_THROW(CellmapUtils::makeOriginSame(near, far), std::length_error);
     EXPECT_THROW(CellmapUtils::mergeCellmaps(near, far), std::length_error);
@@ -447,7 +435,7 @@ TEST(Contains, FlagsForCoveringAndDistantShapes) {
 TEST(Fungible, MirroredCopiesAreInterchangeable) {
     // An L whose mirror images lie more than one cell apart from it, so the
     // untouched candidate fails and only the matching mirror trial succeeds.
-    const CellmapPtr shape = grid({{1, 1, 1, 1, 1, 1},
+    const CellmapPtr shape = gridPtr({{1, 1, 1, 1, 1, 1},
                                    {1, 0, 0, 0, 0, 0},
                                    {1, 0, 0, 0, 0, 0},
                                    {1, 0, 0, 0, 0, 0},
@@ -472,7 +460,7 @@ TEST(Fungible, MirroredCopiesAreInterchangeable) {
         EXPECT_FALSE(second);
     }
     // A T is not fungible with the L in any orientation.
-    const CellmapPtr tee = grid({{1, 1, 1, 1, 1, 1},
+    const CellmapPtr tee = gridPtr({{1, 1, 1, 1, 1, 1},
                                  {0, 0, 0, 1, 0, 0},
                                  {0, 0, 0, 1, 0, 0},
                                  {0, 0, 0, 1, 0, 0},
@@ -514,15 +502,15 @@ TEST(Overlapping, OnlyAlignedGridsAreCompared) {
         ErrorStatus status;
         bool overlapping;  // when Success
     };
-    const CellmapPtr a = grid({{0, 1, 0},
+    const CellmapPtr a = gridPtr({{0, 1, 0},
                                {0, 0, 0}});
     const Case cases[] = {
-        {"different bits at one position", a, grid({{0, 4, 0}, {0, 0, 0}}), ErrorStatus::Success, true},
-        {"filled cells apart", a, grid({{1, 0, 1}, {1, 1, 1}}), ErrorStatus::Success, false},
-        {"row offsets are not compared", a, grid({{0, 2, 0}, {0, 0, 0}}, 0, 9), ErrorStatus::Success, true},
-        {"other column offset", a, grid({{0, 1, 0}, {0, 0, 0}}, 1, 0), ErrorStatus::Failure, false},
-        {"other column count", a, grid({{0, 1, 0, 0}, {0, 0, 0, 0}}), ErrorStatus::Failure, false},
-        {"other row count", a, grid({{0, 1, 0}}), ErrorStatus::Failure, false},
+        {"different bits at one position", a, gridPtr({{0, 4, 0}, {0, 0, 0}}), ErrorStatus::Success, true},
+        {"filled cells apart", a, gridPtr({{1, 0, 1}, {1, 1, 1}}), ErrorStatus::Success, false},
+        {"row offsets are not compared", a, gridPtr({{0, 2, 0}, {0, 0, 0}}, 0, 9), ErrorStatus::Success, true},
+        {"other column offset", a, gridPtr({{0, 1, 0}, {0, 0, 0}}, 1, 0), ErrorStatus::Failure, false},
+        {"other column count", a, gridPtr({{0, 1, 0, 0}, {0, 0, 0, 0}}), ErrorStatus::Failure, false},
+        {"other row count", a, gridPtr({{0, 1, 0}}), ErrorStatus::Failure, false},
         {"no grid", a, CellmapPtr(), ErrorStatus::Failure, false},
         {"cells moved away", movedAway(), movedAway(), ErrorStatus::Failure, false},
     };

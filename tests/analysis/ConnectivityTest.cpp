@@ -10,28 +10,17 @@
 
 #include <zel/CellmapUtils.h>
 
+#include "support/GridRows.h"
+
 namespace ZEL {
 namespace {
 
-using Rows = std::vector<std::vector<std::uint64_t>>;
+using zeltest::gridPtr;
+using zeltest::Rows;
+using zeltest::rowsOf;
 constexpr std::uint64_t kC = 0xC000000000000000ULL;
 
 const Resolution kRes(1.0, MapStrategy::Round, BBoxStrategy::Default);
-
-CellmapPtr makeGrid(const Rows& rows) {
-    auto g = std::make_shared<Cellmap>(kRes, static_cast<std::uint32_t>(rows.size()),
-                                       static_cast<std::uint32_t>(rows.empty() ? 0 : rows[0].size()), 0u);
-    for (std::uint32_t r = 0; r < g->rows(); ++r)
-        for (std::uint32_t c = 0; c < g->cols(); ++c) g->getCell(r, c) = Cell(rows[r][c]);
-    return g;
-}
-
-Rows rowsOf(const Cellmap& g) {
-    Rows out(g.rows(), std::vector<std::uint64_t>(g.cols()));
-    for (std::uint32_t r = 0; r < g.rows(); ++r)
-        for (std::uint32_t c = 0; c < g.cols(); ++c) out[r][c] = g.getCell(r, c).val();
-    return out;
-}
 
 Rows randomRows(std::mt19937& gen, std::uint32_t rows, std::uint32_t cols, double density, bool highBits = false) {
     std::bernoulli_distribution on(density);
@@ -135,7 +124,7 @@ TEST(ConnectedPieces, LabelsOfSmallShapes) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         CellmapPtr labels;
-        ASSERT_EQ(CellmapUtils::explodeCellmapIntoConnectedLoops(makeGrid(tc.in), labels), ErrorStatus::Success);
+        ASSERT_EQ(CellmapUtils::explodeCellmapIntoConnectedLoops(gridPtr(tc.in), labels), ErrorStatus::Success);
         ASSERT_TRUE(labels);
         EXPECT_EQ(rowsOf(*labels), tc.labels);
         EXPECT_EQ(referenceLabels(tc.in), tc.labels);
@@ -175,7 +164,7 @@ TEST(ConnectedPieces, RandomGridsMatchTheEquivalenceTable) {
         const std::uint32_t cols = 1 + gen() % 40;
         const Rows in = randomRows(gen, rows, cols, densities[round % 5]);
         CellmapPtr labels;
-        ASSERT_EQ(CellmapUtils::explodeCellmapIntoConnectedLoops(makeGrid(in), labels), ErrorStatus::Success);
+        ASSERT_EQ(CellmapUtils::explodeCellmapIntoConnectedLoops(gridPtr(in), labels), ErrorStatus::Success);
         const Rows got = rowsOf(*labels);
         ASSERT_EQ(got, referenceLabels(in)) << rows << " x " << cols << " round " << round;
 
@@ -267,7 +256,7 @@ TEST(FillAndIsolate, Examples) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        CellmapPtr g = makeGrid(tc.in);
+        CellmapPtr g = gridPtr(tc.in);
         const Cellmap* before = g.get();
         ASSERT_EQ(tc.op(g), ErrorStatus::Success);
         EXPECT_EQ(g.get(), before);  // worked in place, handle kept
@@ -285,7 +274,7 @@ TEST(FillAndIsolate, RandomGridsMatchTheTwoCopyDescription) {
         const std::uint32_t cols = 1 + gen() % 12;
         const Rows in = randomRows(gen, rows, cols, 0.1 + 0.1 * (round % 7), round % 2 == 1);
 
-        CellmapPtr rowCopy = makeGrid(in);
+        CellmapPtr rowCopy = gridPtr(in);
         Rows byRow = rowsOf(*rowCopy);
         for (auto& row : byRow) {  // bit 63 over each row span, empty row: column 0
             std::size_t f = 0, l = 0;
@@ -315,19 +304,19 @@ TEST(FillAndIsolate, RandomGridsMatchTheTwoCopyDescription) {
             for (std::size_t c = 0; c < cols; ++c)
                 if ((byRow[r][c] >> 63 & 1) && (byCol[r][c] >> 62 & 1)) fillExpected[r][c] |= kC;
 
-        CellmapPtr g = makeGrid(in);
+        CellmapPtr g = gridPtr(in);
         ASSERT_EQ(CellmapUtils::fillConvexCellmap(g), ErrorStatus::Success);
         ASSERT_EQ(rowsOf(*g), fillExpected) << "round " << round;
 
-        CellmapPtr a = makeGrid(in);
-        CellmapPtr b = makeGrid(in);
+        CellmapPtr a = gridPtr(in);
+        CellmapPtr b = gridPtr(in);
         ASSERT_EQ(CellmapUtils::isolateEdgeCellsInRow(a), ErrorStatus::Success);
         ASSERT_EQ(CellmapUtils::isolateEdgeCellsInColumn(b), ErrorStatus::Success);
         Rows edgesExpected = in;
         for (std::size_t r = 0; r < rows; ++r)
             for (std::size_t c = 0; c < cols; ++c)
                 if (a->getCell(r, c).val() == 0 && b->getCell(r, c).val() == 0) edgesExpected[r][c] = 0;
-        CellmapPtr e = makeGrid(in);
+        CellmapPtr e = gridPtr(in);
         ASSERT_EQ(CellmapUtils::isolateEdgeCellsOfConvexCellmap(e), ErrorStatus::Success);
         ASSERT_EQ(rowsOf(*e), edgesExpected) << "round " << round;
     }
@@ -357,7 +346,7 @@ TEST(ConnectivityFailures, UnusableGridsChangeNothing) {
                 EXPECT_EQ(g->numCells(), 0u);
             }
         }
-        const CellmapPtr sentinel = makeGrid({{9}});
+        const CellmapPtr sentinel = gridPtr({{9}});
         CellmapPtr labels = sentinel;
         EXPECT_EQ(CellmapUtils::explodeCellmapIntoConnectedLoops(make(), labels), ErrorStatus::Failure);
         EXPECT_EQ(labels, sentinel);

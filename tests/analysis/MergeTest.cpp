@@ -8,32 +8,20 @@
 
 #include <zel/zel.h>
 
+#include "support/GridRows.h"
+
 using namespace ZEL;
 
 namespace {
 
-using Rows = std::vector<std::vector<std::uint64_t>>;
+using zeltest::gridPtr;
+using zeltest::Rows;
+using zeltest::rowsOf;
 
-const Resolution kUnit(1.0, MapStrategy::Round, BBoxStrategy::Default);
-
-CellmapPtr grid(const Rows& rows, std::int32_t minX = 0, std::int32_t minY = 0, const Resolution& res = kUnit) {
-    const auto r = static_cast<std::uint32_t>(rows.size());
-    const auto c = static_cast<std::uint32_t>(rows.front().size());
-    auto g = std::make_shared<Cellmap>(res, r, c, minX, minY, 0u);
-    for (std::uint32_t i = 0; i < r; ++i)
-        for (std::uint32_t j = 0; j < c; ++j) g->getCell(i, j) = Cell(rows[i][j]);
-    return g;
-}
-
-Rows rowsOf(const Cellmap& g) {
-    Rows out(g.rows(), std::vector<std::uint64_t>(g.cols()));
-    for (std::uint32_t i = 0; i < g.rows(); ++i)
-        for (std::uint32_t j = 0; j < g.cols(); ++j) out[i][j] = g.getCell(i, j).val();
-    return out;
-}
+using zeltest::kUnit;
 
 CellmapPtr movedAway() {
-    auto g = grid({{1, 1}});
+    auto g = gridPtr({{1, 1}});
     Cellmap taken(std::move(*g));
     return g;
 }
@@ -43,7 +31,7 @@ CellmapPtr movedAway() {
 TEST(MergeList, EmptyAndSingleLists) {
     EXPECT_FALSE(CellmapUtils::mergeCellmaps(std::vector<CellmapPtr>{}));
     EXPECT_FALSE(CellmapUtils::mergeCellmaps(std::vector<CellmapPtr>{CellmapPtr()}));
-    const CellmapPtr g = grid({{1, 2}, {3, 4}}, -3, 8);
+    const CellmapPtr g = gridPtr({{1, 2}, {3, 4}}, -3, 8);
     const CellmapPtr copy = CellmapUtils::mergeCellmaps({g});
     ASSERT_TRUE(copy);
     EXPECT_NE(copy, g);
@@ -53,9 +41,9 @@ TEST(MergeList, EmptyAndSingleLists) {
 }
 
 TEST(MergeList, DisjointGridsAtTheirModelPositions) {
-    const CellmapPtr a = grid({{1, 2},
+    const CellmapPtr a = gridPtr({{1, 2},
                                {3, 4}});
-    const CellmapPtr b = grid({{5, 0},
+    const CellmapPtr b = gridPtr({{5, 0},
                                {6, 7}}, 4, 3);
     const Rows expected{{1, 2, 0, 0, 0, 0},
                         {3, 4, 0, 0, 0, 0},
@@ -80,8 +68,8 @@ TEST(MergeList, DisjointGridsAtTheirModelPositions) {
 TEST(MergeList, OtherResolutionsAreResampledByPosition) {
     // Half-unit cells at x = 0, 0.5, 1, 1.5, 2 round (half away from zero)
     // onto unit columns 0, 1, 1, 2, 2 and are ORed together there.
-    const CellmapPtr unit = grid({{1}});
-    const CellmapPtr half = grid({{2, 4, 8, 16, 32}}, 0, 0, Resolution(0.5, MapStrategy::Floor, BBoxStrategy::Default));
+    const CellmapPtr unit = gridPtr({{1}});
+    const CellmapPtr half = gridPtr({{2, 4, 8, 16, 32}}, 0, 0, Resolution(0.5, MapStrategy::Floor, BBoxStrategy::Default));
     const CellmapPtr merged = CellmapUtils::mergeCellmaps({unit, half});
     ASSERT_TRUE(merged);
     EXPECT_EQ(rowsOf(*merged), (Rows{{3, 12, 48}}));
@@ -94,7 +82,7 @@ TEST(MergeList, PositionsOutsideTheMergedGridAreNeverWritten) {
     // which rounds up to row 8 of an 8-row grid and is clamped onto row 7.
     CellmapPtr tall = std::make_shared<Cellmap>(ceil, 26u, 1u, 0, 0, 0.0, 0.0, 0.0, 7.0, 0u);
     tall->getCell(25, 0) = Cell(0x10u);
-    const CellmapPtr merged = CellmapUtils::mergeCellmaps({tall, grid({{1}}, 0, 0, ceil)});
+    const CellmapPtr merged = CellmapUtils::mergeCellmaps({tall, gridPtr({{1}}, 0, 0, ceil)});
     ASSERT_TRUE(merged);
     ASSERT_EQ(merged->rows(), 8u);
     EXPECT_EQ(merged->getCell(7, 0).val(), 0x10u);
@@ -110,7 +98,7 @@ TEST(MergeList, GridsWithoutAFiniteExtentAreSkipped) {
         return std::make_shared<Cellmap>(res, 2u, 2u, 0, 0, xOrigin, 0.0, xLength, 1.0, 4u);
     };
     // Neither in front nor behind do they add extent or cells.
-    const CellmapPtr good = grid({{1, 0},
+    const CellmapPtr good = gridPtr({{1, 0},
                                   {0, 2}});
     for (const CellmapPtr& broken : {raw(kUnit, 0.0, nan), raw(kUnit, -inf, 1.0), raw(kUnit, 0.0, inf),
                                      raw(kUnit, 1e308, 1e308), raw(zero, 0.0, 1.0)}) {
@@ -126,10 +114,10 @@ TEST(MergeList, GridsWithoutAFiniteExtentAreSkipped) {
 }
 
 TEST(MergePair, SourceAfterTheTargetsLastColumn) {
-    CellmapPtr target = grid({{1, 2, 3},
+    CellmapPtr target = gridPtr({{1, 2, 3},
                               {4, 5, 6}});
     const Cellmap* object = target.get();
-    const CellmapPtr source = grid({{7, 8},
+    const CellmapPtr source = gridPtr({{7, 8},
                                     {9, 1}}, 5, 0);
     ASSERT_EQ(CellmapUtils::mergeCellmaps(target, source), ErrorStatus::Success);
     EXPECT_EQ(target.get(), object);
@@ -146,9 +134,9 @@ TEST(MergePair, SourceAfterTheTargetsLastColumn) {
 }
 
 TEST(MergePair, FailuresChangeNoCells) {
-    const CellmapPtr source = grid({{1, 1}});
+    const CellmapPtr source = gridPtr({{1, 1}});
     for (const CellmapPtr& bad : {CellmapPtr(), movedAway()}) {
-        CellmapPtr target = grid({{2, 0}});
+        CellmapPtr target = gridPtr({{2, 0}});
         EXPECT_EQ(CellmapUtils::mergeCellmaps(target, bad), ErrorStatus::Failure);
         EXPECT_EQ(rowsOf(*target), (Rows{{2, 0}}));
         CellmapPtr badTarget = bad;
@@ -156,8 +144,8 @@ TEST(MergePair, FailuresChangeNoCells) {
     }
     // Half-unit cells need more columns for the same extent: the target is
     // padded to the common extent but receives nothing.
-    CellmapPtr target = grid({{2, 0}});
-    const CellmapPtr fine = grid({{1, 1, 1, 1, 1, 1}}, 0, 0, Resolution(0.5, MapStrategy::Round, BBoxStrategy::Default));
+    CellmapPtr target = gridPtr({{2, 0}});
+    const CellmapPtr fine = gridPtr({{1, 1, 1, 1, 1, 1}}, 0, 0, Resolution(0.5, MapStrategy::Round, BBoxStrategy::Default));
     EXPECT_EQ(CellmapUtils::mergeCellmaps(target, fine), ErrorStatus::Failure);
     EXPECT_EQ(rowsOf(*target), (Rows{{2, 0, 0, 0}}));
 }

@@ -15,27 +15,16 @@
 
 #include <zel/CellmapUtils.h>
 
+#include "support/GridRows.h"
+
 namespace ZEL {
 namespace {
 
-using Rows = std::vector<std::vector<std::uint64_t>>;
+using zeltest::gridPtr;
+using zeltest::Rows;
+using zeltest::rowsOf;
 constexpr std::uint64_t M = 0x8000000000000000ULL;  // the section mark
 const Resolution kRes(1.0, MapStrategy::Round, BBoxStrategy::Default);
-
-CellmapPtr makeGrid(const Rows& rows) {
-    auto g = std::make_shared<Cellmap>(kRes, static_cast<std::uint32_t>(rows.size()),
-                                       static_cast<std::uint32_t>(rows.empty() ? 0 : rows[0].size()), 0u);
-    for (std::uint32_t r = 0; r < g->rows(); ++r)
-        for (std::uint32_t c = 0; c < g->cols(); ++c) g->getCell(r, c) = Cell(rows[r][c]);
-    return g;
-}
-
-Rows rowsOf(const Cellmap& g) {
-    Rows out(g.rows(), std::vector<std::uint64_t>(g.cols()));
-    for (std::uint32_t r = 0; r < g.rows(); ++r)
-        for (std::uint32_t c = 0; c < g.cols(); ++c) out[r][c] = g.getCell(r, c).val();
-    return out;
-}
 
 Rows generate(std::uint32_t rows, std::uint32_t cols, const std::function<std::uint64_t(int, int)>& f) {
     Rows out(rows, std::vector<std::uint64_t>(cols));
@@ -79,7 +68,7 @@ TEST(Runs, RunsInRowMajorOrderAcrossRowEnds) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         RunList list = runs({{7, 7}});
-        ASSERT_EQ(CellmapUtils::getConsecutiveCountValuesInCellmap(makeGrid(tc.grid), list), ErrorStatus::Success);
+        ASSERT_EQ(CellmapUtils::getConsecutiveCountValuesInCellmap(gridPtr(tc.grid), list), ErrorStatus::Success);
         RunList expected = runs({{7, 7}});  // what the list held stays in front
         expected.insert(expected.end(), tc.expected.begin(), tc.expected.end());
         EXPECT_EQ(list, expected);
@@ -172,7 +161,7 @@ void expectSameResult(const SectionResult& got, const SectionResult& want) {
     EXPECT_EQ(std::get<3>(got), std::get<3>(want));
 }
 
-SectionResult untouchedSentinel() { return SectionResult(77u, makeGrid({{1}}), nullptr, runs({{3, 4}})); }
+SectionResult untouchedSentinel() { return SectionResult(77u, gridPtr({{1}}), nullptr, runs({{3, 4}})); }
 
 TEST(SectionSearch, DescribedExamples) {
     const Rows uniform = generate(40, 40, [](int, int) { return 3; });
@@ -219,7 +208,7 @@ TEST(SectionSearch, DescribedExamples) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        const CellmapPtr src = makeGrid(tc.grid);
+        const CellmapPtr src = gridPtr(tc.grid);
         SectionResult result = untouchedSentinel();
         const SectionResult before = result;
         ASSERT_EQ(CellmapUtils::findUniqueSectionHZ(src, result, tc.limit, tc.distance), ErrorStatus::Success);
@@ -268,7 +257,7 @@ TEST(SectionSearch, MatchesTheDescribedSearchOnRandomGrids) {
         const int limits[] = {-1, static_cast<int>(cols / 2), static_cast<int>(cols / 2) + 1, 2 + static_cast<int>(gen() % 20)};
         const int limit = limits[gen() % 4];
         const int distance = distances[gen() % 5];
-        const CellmapPtr src = makeGrid(g);
+        const CellmapPtr src = gridPtr(g);
         SectionResult got = untouchedSentinel();
         ASSERT_EQ(CellmapUtils::findUniqueSectionHZ(src, got, limit, distance), ErrorStatus::Success);
         const SectionResult want = describedSearch(src, untouchedSentinel(), limit, distance);
@@ -300,7 +289,7 @@ TEST(SplitByValue, OneGridPerValueOverItsBoundingBox) {
     src->getCell(0, 0) = Cell(4);
     src->getCell(2, 1) = Cell(4);
     src->getCell(1, 2) = Cell(1);
-    const CellmapPtr earlier = makeGrid({{9}});
+    const CellmapPtr earlier = gridPtr({{9}});
     std::vector<CellmapPtr> grids{earlier};
     ASSERT_EQ(CellmapUtils::splitIntoUniqueCellmaps(src, grids), ErrorStatus::Success);
     ASSERT_EQ(grids.size(), 3u);
@@ -324,7 +313,7 @@ TEST(SplitByValue, OneGridPerValueOverItsBoundingBox) {
 
     // Values are whole 64-bit words, ascending as unsigned numbers; another
     // value inside a box stays empty.
-    const CellmapPtr mixed = makeGrid({{M, 3, M}, {3, 0, 2}});
+    const CellmapPtr mixed = gridPtr({{M, 3, M}, {3, 0, 2}});
     std::vector<CellmapPtr> parts;
     ASSERT_EQ(CellmapUtils::splitIntoUniqueCellmaps(mixed, parts), ErrorStatus::Success);
     ASSERT_EQ(parts.size(), 3u);
@@ -333,7 +322,7 @@ TEST(SplitByValue, OneGridPerValueOverItsBoundingBox) {
     EXPECT_EQ(rowsOf(*parts[2]), (Rows{{M, 0, M}}));
 
     std::vector<CellmapPtr> none;
-    ASSERT_EQ(CellmapUtils::splitIntoUniqueCellmaps(makeGrid({{0, 0}}), none), ErrorStatus::Success);
+    ASSERT_EQ(CellmapUtils::splitIntoUniqueCellmaps(gridPtr({{0, 0}}), none), ErrorStatus::Success);
     EXPECT_TRUE(none.empty());
 }
 
@@ -425,7 +414,7 @@ TEST(SectionFailures, UnusableSourcesLeaveOutputsUntouched) {
         EXPECT_EQ(CellmapUtils::getConsecutiveCountValuesInCellmap(make(), list), ErrorStatus::Failure);
         EXPECT_EQ(list, runs({{1, 2}}));
 
-        const CellmapPtr sentinel = makeGrid({{9}});
+        const CellmapPtr sentinel = gridPtr({{9}});
         CellmapPtr out = sentinel;
         EXPECT_EQ(CellmapUtils::getHZReducedCellmap(make(), out), ErrorStatus::Failure);
         EXPECT_EQ(CellmapUtils::getUniqueSectionFilledCellmap(make(), out), ErrorStatus::Failure);

@@ -9,29 +9,18 @@
 
 #include <zel/zel.h>
 
+#include "support/GridRows.h"
+
 using namespace ZEL;
 
 namespace {
 
-using Rows = std::vector<std::vector<std::uint64_t>>;
+using zeltest::Rows;
+using zeltest::kUnit;
+using zeltest::rowsOf;
 
-const Resolution kUnit(1.0, MapStrategy::Round, BBoxStrategy::Default);
-
-CellmapPtr grid(const Rows& rows) {
-    const auto r = static_cast<std::uint32_t>(rows.size());
-    const auto c = static_cast<std::uint32_t>(rows.front().size());
-    auto g = std::make_shared<Cellmap>(kUnit, r, c, 3, -2, 0u);
-    for (std::uint32_t i = 0; i < r; ++i)
-        for (std::uint32_t j = 0; j < c; ++j) g->getCell(i, j) = Cell(rows[i][j]);
-    return g;
-}
-
-Rows rowsOf(const Cellmap& g) {
-    Rows out(g.rows(), std::vector<std::uint64_t>(g.cols()));
-    for (std::uint32_t i = 0; i < g.rows(); ++i)
-        for (std::uint32_t j = 0; j < g.cols(); ++j) out[i][j] = g.getCell(i, j).val();
-    return out;
-}
+// Away from the lattice origin, so offsets that leak into results show.
+CellmapPtr grid(const Rows& rows) { return zeltest::gridPtr(rows, 3, -2); }
 
 Rows zeros(const Cellmap& g) { return Rows(g.rows(), std::vector<std::uint64_t>(g.cols(), 0)); }
 

@@ -227,7 +227,7 @@ TEST(StructuringElementOperation, PlacementInheritsRasterRounding) {
                                       {5, 6, 7, 8},
                                       {9, 10, 11, 12},
                                       {13, 14, 15, 16}},
-                                     tenth);
+                                     0, 0, tenth);
     CellmapPtr reduced, diffed;
     ASSERT_EQ(op.reduce(input, MaskStrategy::Horizontal, reduced), ErrorStatus::Success);
     EXPECT_EQ(rowsOf(*reduced), (Rows{{1, 2, 3, 0, 4},

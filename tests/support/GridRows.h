@@ -34,9 +34,10 @@ inline ZEL::Cellmap gridOf(const Rows& rows, std::int32_t minXLoc = 0, std::int3
 /// gridOf at offset (0, 0) in another resolution.
 inline ZEL::Cellmap grid(const Rows& rows, const ZEL::Resolution& res = kUnit) { return gridOf(rows, 0, 0, res); }
 
-/// The same grid behind a shared handle.
-inline ZEL::CellmapPtr gridPtr(const Rows& rows, const ZEL::Resolution& res = kUnit) {
-    return std::make_shared<ZEL::Cellmap>(grid(rows, res));
+/// gridOf behind a shared handle.
+inline ZEL::CellmapPtr gridPtr(const Rows& rows, std::int32_t minXLoc = 0, std::int32_t minYLoc = 0,
+                               const ZEL::Resolution& res = kUnit) {
+    return std::make_shared<ZEL::Cellmap>(gridOf(rows, minXLoc, minYLoc, res));
 }
 
 /// The cells as rows; a grid whose array disagrees with its counts gives
