@@ -1,5 +1,6 @@
 // Work on raw row-major cell arrays shared by the transforms: growing and
-// shrinking by whole lines, cache-blocked transposition, checked sizes.
+// shrinking by whole lines, the frame fields a cut leaves, cache-blocked
+// transposition, checked sizes.
 #pragma once
 
 #include <algorithm>
@@ -46,6 +47,26 @@ inline std::int32_t truncInt32(double v) noexcept {
     return static_cast<std::int32_t>(v);
 }
 
+/// The frame fields after removing cut lines one side after the other, in
+/// side-table order: lines before row 0 or column 0 move the offset and
+/// origin inwards, and every removed line shortens its axis by one cell.
+/// trim and rotate share it so that their doubles take the same steps.
+inline void cutFrame(const Lines& cut, double value, std::int32_t& minXLoc, std::int32_t& minYLoc, double& xOrigin,
+                     double& yOrigin, double& xLength, double& yLength) noexcept {
+    if (cut.top != 0) {
+        yLength -= static_cast<double>(cut.top) * value;
+        minYLoc = shiftLoc(minYLoc, static_cast<std::int64_t>(cut.top));
+        yOrigin += static_cast<double>(cut.top) * value;
+    }
+    if (cut.bottom != 0) yLength -= static_cast<double>(cut.bottom) * value;
+    if (cut.left != 0) {
+        xLength -= static_cast<double>(cut.left) * value;
+        minXLoc = shiftLoc(minXLoc, static_cast<std::int64_t>(cut.left));
+        xOrigin += static_cast<double>(cut.left) * value;
+    }
+    if (cut.right != 0) xLength -= static_cast<double>(cut.right) * value;
+}
+
 /// Surrounds the rows x cols array with lines of fill. Row-only growth is a
 /// block move inside the array; growth by columns builds the new array once
 /// at its final size. The caller has checked the final size; on bad_alloc
@@ -75,7 +96,7 @@ inline void growLines(std::vector<Cell>& cells, std::size_t rows, std::size_t co
 /// Removes lines from the sides of the rows x cols array; every count must
 /// lie within the grid (top + bottom <= rows, left + right <= cols). Row-only
 /// removal is a block move; removal of columns builds the smaller array once,
-/// which also gives back the memory of a large grid cut down (rotate's pad).
+/// which also gives back the memory of a large grid cut down.
 inline void dropLines(std::vector<Cell>& cells, std::size_t rows, std::size_t cols, const Lines& cut) {
     const std::size_t keepRows = rows - cut.top - cut.bottom;
     if (cut.left == 0 && cut.right == 0) {
