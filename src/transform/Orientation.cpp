@@ -76,17 +76,36 @@ TargetBox targetBox(const Cell* src, std::int64_t rows, std::int64_t cols, const
 // Maps every filled cell into dst, the box's grid. Empty cells are not
 // mapped: an empty source would write 0 over a filled cell that landed
 // there before (truncation folds neighbouring offsets onto one target).
-// Row-major order keeps the rule that a later filled source overwrites an
-// earlier one. The box test keeps every write inside dst whatever happens.
+// Of the filled cells that land on one target the last in row-major order
+// wins. Such cells lie within two lines of each other on both axes (the
+// cells truncated onto one target fit in a 2 x 2 square, turned), so any
+// order that keeps row-major order among cells that close gives the same
+// grid. The walk goes by bands of kBand rows, each cut into tiles whose
+// side edges lean two columns right per row upwards: a cell up to two
+// columns right of another and in an earlier row is then never in a later
+// tile. A tile's targets are close together, where a whole row's targets
+// would be spread over the result (a cache and TLB miss for each write).
+// The box test keeps every write inside dst whatever happens.
 void mapInto(const Cell* src, std::int64_t rows, std::int64_t cols, const Turn& turn, const TargetBox& box, Cell* dst) {
+    constexpr std::int64_t kBand = 8, kTile = 128, kLean = 2;
     const std::int64_t width = box.right - box.left + 1;
-    for (std::int64_t i = 0; i < rows; ++i) {
-        const double f = turn.rowTerm(i);
-        const Cell* row = src + i * cols;
-        for (std::int64_t j = 0; j < cols; ++j) {
-            if (row[j].none()) continue;
-            std::int64_t nr, nc;
-            if (turn.target(f, j, nr, nc) && box.holds(nr, nc)) dst[(nr - box.top) * width + (nc - box.left)] = row[j];
+    for (std::int64_t i0 = 0; i0 < rows; i0 += kBand) {
+        const std::int64_t i1 = std::min(rows, i0 + kBand);
+        // Edge k of the band, in row i, lies at column k * kTile - kLean * (i - i0).
+        auto edge = [&](std::int64_t k, std::int64_t i) {
+            return std::clamp(k * kTile - kLean * (i - i0), std::int64_t{0}, cols);
+        };
+        for (std::int64_t k = 0; edge(k, i1 - 1) < cols; ++k) {
+            for (std::int64_t i = i0; i < i1; ++i) {
+                const double f = turn.rowTerm(i);
+                const Cell* row = src + i * cols;
+                for (std::int64_t j = edge(k, i), end = edge(k + 1, i); j < end; ++j) {
+                    if (row[j].none()) continue;
+                    std::int64_t nr, nc;
+                    if (turn.target(f, j, nr, nc) && box.holds(nr, nc))
+                        dst[(nr - box.top) * width + (nc - box.left)] = row[j];
+                }
+            }
         }
     }
 }
