@@ -87,7 +87,7 @@ TargetBox targetBox(const Cell* src, std::int64_t rows, std::int64_t cols, const
 // would be spread over the result (a cache and TLB miss for each write).
 // The box test keeps every write inside dst whatever happens.
 void mapInto(const Cell* src, std::int64_t rows, std::int64_t cols, const Turn& turn, const TargetBox& box, Cell* dst) {
-    constexpr std::int64_t kBand = 8, kTile = 128, kLean = 2;
+    constexpr std::int64_t kBand = 16, kTile = 64, kLean = 2;
     const std::int64_t width = box.right - box.left + 1;
     for (std::int64_t i0 = 0; i0 < rows; i0 += kBand) {
         const std::int64_t i1 = std::min(rows, i0 + kBand);
