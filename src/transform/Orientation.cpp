@@ -132,6 +132,13 @@ ErrorStatus Cellmap::mirror(bool reverseRows) {
 
 ErrorStatus Cellmap::rotate90() {
     if (!cellsMatchCounts()) return ErrorStatus::Success;
+    if (m_rows == m_cols) {  // the exchange fits in the array it is in
+        transform::transposeSquare(m_cells.data(), m_rows);
+        std::swap(m_minXLoc, m_minYLoc);
+        std::swap(m_xOrigin, m_yOrigin);
+        std::swap(m_xLength, m_yLength);
+        return ErrorStatus::Success;
+    }
     Cellmap out(m_resolution, m_cols, m_rows, m_minYLoc, m_minXLoc, m_yOrigin, m_xOrigin, m_yLength, m_xLength, 0);
     transform::transposeCells(m_cells.data(), m_rows, m_cols, out.m_cells.data());
     *this = std::move(out);

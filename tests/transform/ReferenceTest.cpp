@@ -187,7 +187,7 @@ TEST(AgainstReference, RotateMatchesPadMapTrim) {
 TEST(AgainstReference, Rotate90AndTransposeMatchTheCellSwap) {
     RandomGrids random(12);
     auto all = sizes();
-    for (auto rc : {std::make_pair(300u, 301u), {1024u, 7u}, {7u, 1024u}, {20000u, 3u}, {3u, 20000u}})
+    for (auto rc : {std::make_pair(300u, 301u), {67u, 67u}, {200u, 200u}, {1024u, 7u}, {7u, 1024u}, {20000u, 3u}, {3u, 20000u}})
         all.push_back(rc);
     for (auto [rows, cols] : all) {
         const Cellmap g = random.make(rows, cols);
