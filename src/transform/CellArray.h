@@ -68,15 +68,16 @@ inline void cutFrame(const Lines& cut, double value, std::int32_t& minXLoc, std:
     if (cut.right != 0) xLength -= static_cast<double>(cut.right) * value;
 }
 
-/// Surrounds the rows x cols array with lines of fill. Row-only growth is a
-/// block move inside the array; growth by columns builds the new array once
-/// at its final size. The caller has checked the final size; on bad_alloc
-/// the array is unchanged.
+/// Surrounds the rows x cols array with lines of fill. Row-only growth that
+/// fits in the array's spare capacity shifts the cells once inside it; any
+/// other growth builds the new array once at its final size, so that no
+/// cell is moved twice (a reallocation followed by a shift). The caller has
+/// checked the final size; on bad_alloc the array is unchanged.
 inline void growLines(std::vector<Cell>& cells, std::size_t rows, std::size_t cols, const Lines& add, Cell fill) {
     const std::size_t newCols = cols + add.left + add.right;
     const std::size_t newRows = rows + add.top + add.bottom;
-    if (add.left == 0 && add.right == 0) {
-        cells.reserve(newRows * newCols);
+    const bool rowsOnly = add.left == 0 && add.right == 0;
+    if (rowsOnly && cells.capacity() >= newRows * newCols) {
         cells.insert(cells.begin(), add.top * cols, fill);
         cells.insert(cells.end(), add.bottom * cols, fill);
         return;
@@ -84,11 +85,15 @@ inline void growLines(std::vector<Cell>& cells, std::size_t rows, std::size_t co
     std::vector<Cell> out;
     out.reserve(newRows * newCols);
     out.insert(out.end(), add.top * newCols, fill);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const auto row = cells.begin() + static_cast<std::ptrdiff_t>(r * cols);
-        out.insert(out.end(), add.left, fill);
-        out.insert(out.end(), row, row + static_cast<std::ptrdiff_t>(cols));
-        out.insert(out.end(), add.right, fill);
+    if (rowsOnly) {
+        out.insert(out.end(), cells.begin(), cells.end());
+    } else {
+        for (std::size_t r = 0; r < rows; ++r) {
+            const auto row = cells.begin() + static_cast<std::ptrdiff_t>(r * cols);
+            out.insert(out.end(), add.left, fill);
+            out.insert(out.end(), row, row + static_cast<std::ptrdiff_t>(cols));
+            out.insert(out.end(), add.right, fill);
+        }
     }
     out.insert(out.end(), add.bottom * newCols, fill);
     cells.swap(out);
