@@ -160,12 +160,16 @@ ErrorStatus Cellmap::rotate(double angle) {
     const std::uint32_t n = std::max(m_rows, m_cols);
     const Turn turn(std::int64_t{m_rows} + 2 * std::int64_t{n}, std::int64_t{m_cols} + 2 * std::int64_t{n}, n, angle);
     const TargetBox box = targetBox(m_cells.data(), m_rows, m_cols, turn);
-    // A blank scratch loses every row first, then every column.
-    const transform::Lines cut = box.empty() ? transform::Lines{std::uint64_t(turn.R), 0, std::uint64_t(turn.C), 0}
-                                             : transform::Lines{std::uint64_t(box.top), std::uint64_t(turn.R - 1 - box.bottom),
-                                                                std::uint64_t(box.left), std::uint64_t(turn.C - 1 - box.right)};
-    const std::uint64_t rows = box.empty() ? 0 : std::uint64_t(box.bottom - box.top + 1);
-    const std::uint64_t cols = box.empty() ? 0 : std::uint64_t(box.right - box.left + 1);
+    // The trim's counts: the lines outside the box, and for a blank scratch
+    // every row first, then (no row left) every column.
+    transform::Lines cut{std::uint64_t(turn.R), 0, std::uint64_t(turn.C), 0};
+    std::uint64_t rows = 0, cols = 0;
+    if (!box.empty()) {
+        cut = {std::uint64_t(box.top), std::uint64_t(turn.R - 1 - box.bottom), std::uint64_t(box.left),
+               std::uint64_t(turn.C - 1 - box.right)};
+        rows = std::uint64_t(box.bottom - box.top + 1);
+        cols = std::uint64_t(box.right - box.left + 1);
+    }
     transform::checkedCells(rows, cols);
 
     const double value = m_resolution.value(), step = static_cast<double>(n) * value;

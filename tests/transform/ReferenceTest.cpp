@@ -142,9 +142,9 @@ Cellmap referenceTranspose(const Cellmap& g, bool asRotate90) {
 
 // count lines of fill on each chosen side, the old cells in the middle.
 Cellmap referencePadd(const Cellmap& g, std::uint32_t count, unsigned char sides, std::uint64_t fill) {
-    const std::uint32_t top = (sides & kSideBeforeFirstRow) ? count : 0, bottom = (sides & kSideAfterLastRow) ? count : 0;
-    const std::uint32_t left = (sides & kSideBeforeFirstColumn) ? count : 0,
-                        right = (sides & kSideAfterLastColumn) ? count : 0;
+    auto lines = [&](unsigned char side) { return (sides & side) ? count : 0u; };
+    const std::uint32_t top = lines(kSideBeforeFirstRow), bottom = lines(kSideAfterLastRow);
+    const std::uint32_t left = lines(kSideBeforeFirstColumn), right = lines(kSideAfterLastColumn);
     const double value = g.res().value();
     std::int32_t minX = g.minXLoc(), minY = g.minYLoc();
     double xOrigin = g.xOrigin(), yOrigin = g.yOrigin(), xLength = g.xLength(), yLength = g.yLength();
@@ -187,7 +187,9 @@ TEST(AgainstReference, RotateMatchesPadMapTrim) {
 TEST(AgainstReference, Rotate90AndTransposeMatchTheCellSwap) {
     RandomGrids random(12);
     auto all = sizes();
-    for (auto rc : {std::make_pair(300u, 301u), {67u, 67u}, {200u, 200u}, {1024u, 7u}, {7u, 1024u}, {20000u, 3u}, {3u, 20000u}})
+    // Squares exchange tiles in place, other shapes fill a new array.
+    for (auto rc : {std::make_pair(300u, 301u), {67u, 67u}, {200u, 200u}, {1024u, 7u}, {7u, 1024u}, {20000u, 3u},
+                    {3u, 20000u}})
         all.push_back(rc);
     for (auto [rows, cols] : all) {
         const Cellmap g = random.make(rows, cols);
