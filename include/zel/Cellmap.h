@@ -251,8 +251,10 @@ struct ZEL_API Cellmap {
     /// truncation, then trim all sides. Empty cells are not mapped, so they
     /// never erase a filled one; of filled cells that land on one target the
     /// last in row-major order wins, and targets no cell lands on stay empty.
-    /// A NaN or infinite angle returns Failure and changes nothing. Throws std::length_error, unchanged, when
-    /// the padded grid would exceed 32-bit counts.
+    /// A NaN or infinite angle returns Failure and changes nothing. The
+    /// padded grid is never built (the work is sized to the box the turned
+    /// cells span), so it sets no limit: std::length_error, unchanged, only
+    /// when the turned result itself would exceed 32-bit counts.
     ErrorStatus rotate(double angle);
     /// A new grid of rows [rowBegin, rowEnd) and columns [colBegin, colEnd),
     /// keeping the cells' lattice positions; an empty handle for bounds out of

@@ -1,5 +1,6 @@
 // Work on raw row-major cell arrays shared by the transforms: growing and
-// shrinking by whole lines, cache-blocked transposition, checked sizes.
+// shrinking by whole lines, the frame fields a cut leaves, cache-blocked
+// transposition, checked sizes.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <zel/Cell.h>
@@ -46,15 +48,36 @@ inline std::int32_t truncInt32(double v) noexcept {
     return static_cast<std::int32_t>(v);
 }
 
-/// Surrounds the rows x cols array with lines of fill. Row-only growth is a
-/// block move inside the array; growth by columns builds the new array once
-/// at its final size. The caller has checked the final size; on bad_alloc
-/// the array is unchanged.
+/// The frame fields after removing cut lines one side after the other, in
+/// side-table order: lines before row 0 or column 0 move the offset and
+/// origin inwards, and every removed line shortens its axis by one cell.
+/// trim and rotate share it so that their doubles take the same steps.
+inline void cutFrame(const Lines& cut, double value, std::int32_t& minXLoc, std::int32_t& minYLoc, double& xOrigin,
+                     double& yOrigin, double& xLength, double& yLength) noexcept {
+    if (cut.top != 0) {
+        yLength -= static_cast<double>(cut.top) * value;
+        minYLoc = shiftLoc(minYLoc, static_cast<std::int64_t>(cut.top));
+        yOrigin += static_cast<double>(cut.top) * value;
+    }
+    if (cut.bottom != 0) yLength -= static_cast<double>(cut.bottom) * value;
+    if (cut.left != 0) {
+        xLength -= static_cast<double>(cut.left) * value;
+        minXLoc = shiftLoc(minXLoc, static_cast<std::int64_t>(cut.left));
+        xOrigin += static_cast<double>(cut.left) * value;
+    }
+    if (cut.right != 0) xLength -= static_cast<double>(cut.right) * value;
+}
+
+/// Surrounds the rows x cols array with lines of fill. Row-only growth that
+/// fits in the array's spare capacity shifts the cells once inside it; any
+/// other growth builds the new array once at its final size, so that no
+/// cell is moved twice (a reallocation followed by a shift). The caller has
+/// checked the final size; on bad_alloc the array is unchanged.
 inline void growLines(std::vector<Cell>& cells, std::size_t rows, std::size_t cols, const Lines& add, Cell fill) {
     const std::size_t newCols = cols + add.left + add.right;
     const std::size_t newRows = rows + add.top + add.bottom;
-    if (add.left == 0 && add.right == 0) {
-        cells.reserve(newRows * newCols);
+    const bool rowsOnly = add.left == 0 && add.right == 0;
+    if (rowsOnly && cells.capacity() >= newRows * newCols) {
         cells.insert(cells.begin(), add.top * cols, fill);
         cells.insert(cells.end(), add.bottom * cols, fill);
         return;
@@ -62,11 +85,15 @@ inline void growLines(std::vector<Cell>& cells, std::size_t rows, std::size_t co
     std::vector<Cell> out;
     out.reserve(newRows * newCols);
     out.insert(out.end(), add.top * newCols, fill);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const auto row = cells.begin() + static_cast<std::ptrdiff_t>(r * cols);
-        out.insert(out.end(), add.left, fill);
-        out.insert(out.end(), row, row + static_cast<std::ptrdiff_t>(cols));
-        out.insert(out.end(), add.right, fill);
+    if (rowsOnly) {
+        out.insert(out.end(), cells.begin(), cells.end());
+    } else {
+        for (std::size_t r = 0; r < rows; ++r) {
+            const auto row = cells.begin() + static_cast<std::ptrdiff_t>(r * cols);
+            out.insert(out.end(), add.left, fill);
+            out.insert(out.end(), row, row + static_cast<std::ptrdiff_t>(cols));
+            out.insert(out.end(), add.right, fill);
+        }
     }
     out.insert(out.end(), add.bottom * newCols, fill);
     cells.swap(out);
@@ -75,7 +102,7 @@ inline void growLines(std::vector<Cell>& cells, std::size_t rows, std::size_t co
 /// Removes lines from the sides of the rows x cols array; every count must
 /// lie within the grid (top + bottom <= rows, left + right <= cols). Row-only
 /// removal is a block move; removal of columns builds the smaller array once,
-/// which also gives back the memory of a large grid cut down (rotate's pad).
+/// which also gives back the memory of a large grid cut down.
 inline void dropLines(std::vector<Cell>& cells, std::size_t rows, std::size_t cols, const Lines& cut) {
     const std::size_t keepRows = rows - cut.top - cut.bottom;
     if (cut.left == 0 && cut.right == 0) {
@@ -93,18 +120,97 @@ inline void dropLines(std::vector<Cell>& cells, std::size_t rows, std::size_t co
     cells.swap(out);
 }
 
-/// dst[c * rows + r] = src[r * cols + c] for the rows x cols array src. Walks
-/// square tiles so that both the reads and the writes stay in cache; a plain
-/// column walk over a large grid misses on every write.
-inline void transposeCells(const Cell* src, std::size_t rows, std::size_t cols, Cell* dst) noexcept {
-    constexpr std::size_t kTile = 32;  // two 8 KiB tiles fit in L1
-    for (std::size_t r0 = 0; r0 < rows; r0 += kTile) {
-        const std::size_t r1 = std::min(rows, r0 + kTile);
-        for (std::size_t c0 = 0; c0 < cols; c0 += kTile) {
-            const std::size_t c1 = std::min(cols, c0 + kTile);
-            for (std::size_t r = r0; r < r1; ++r)
-                for (std::size_t c = c0; c < c1; ++c) dst[c * rows + r] = src[r * cols + c];
+// Transposition works on 8 x 8 tiles: a tile row is one 64-byte cache line
+// on either side, so every line is read or written whole while it is in
+// cache. A walk by larger square tiles with a power-of-two grid side keeps
+// all rows of a tile in one cache set (their stride is a multiple of 4 KiB),
+// and the lines evict each other long before they are used up.
+inline constexpr std::size_t kTileSide = 8;
+
+/// dst[c * dstStride + r] = src[r * srcStride + c] for the h x w tile at src.
+inline void transposeTile(const Cell* src, std::size_t srcStride, Cell* dst, std::size_t dstStride, std::size_t h,
+                          std::size_t w) noexcept {
+    if (h != kTileSide || w != kTileSide) {
+        for (std::size_t r = 0; r < h; ++r)
+            for (std::size_t c = 0; c < w; ++c) dst[c * dstStride + r] = src[r * srcStride + c];
+        return;
+    }
+    // Steps of 2 x 2 cells, which compilers turn into paired vector loads
+    // and stores.
+    for (std::size_t r = 0; r < kTileSide; r += 2) {
+        const Cell* s0 = src + r * srcStride;
+        const Cell* s1 = s0 + srcStride;
+        for (std::size_t c = 0; c < kTileSide; c += 2) {
+            Cell* d0 = dst + c * dstStride + r;
+            Cell* d1 = d0 + dstStride;
+            const Cell a0 = s0[c], a1 = s0[c + 1], b0 = s1[c], b1 = s1[c + 1];
+            d0[0] = a0;
+            d0[1] = b0;
+            d1[0] = a1;
+            d1[1] = b1;
         }
+    }
+}
+
+/// dst[c * rows + r] = src[r * cols + c] for the rows x cols array src.
+/// Tiles go in blocks of 64 x 64 cells, whose source and target rows
+/// (4 KiB on each side) stay in the level-2 cache while the block is done.
+inline void transposeCells(const Cell* src, std::size_t rows, std::size_t cols, Cell* dst) noexcept {
+    constexpr std::size_t kBlock = 64;
+    for (std::size_t r0 = 0; r0 < rows; r0 += kBlock) {
+        const std::size_t r1 = std::min(rows, r0 + kBlock);
+        for (std::size_t c0 = 0; c0 < cols; c0 += kBlock) {
+            const std::size_t c1 = std::min(cols, c0 + kBlock);
+            for (std::size_t c = c0; c < c1; c += kTileSide)
+                for (std::size_t r = r0; r < r1; r += kTileSide)
+                    transposeTile(src + r * cols + c, cols, dst + c * rows + r, rows, std::min(kTileSide, r1 - r),
+                                  std::min(kTileSide, c1 - c));
+        }
+    }
+}
+
+/// Exchanges the h x w tile at a with the w x h tile at b, each transposed
+/// (a[i][j] with b[j][i]); both have row stride n. With a == b (a diagonal
+/// tile, h == w) it transposes the tile in place.
+inline void exchangeTiles(Cell* a, Cell* b, std::size_t n, std::size_t h, std::size_t w) noexcept {
+    if (a == b) {
+        for (std::size_t i = 0; i < h; ++i)
+            for (std::size_t j = i + 1; j < w; ++j) std::swap(a[i * n + j], a[j * n + i]);
+        return;
+    }
+    if (h != kTileSide || w != kTileSide) {
+        for (std::size_t i = 0; i < h; ++i)
+            for (std::size_t j = 0; j < w; ++j) std::swap(a[i * n + j], b[j * n + i]);
+        return;
+    }
+    for (std::size_t i = 0; i < kTileSide; i += 2) {
+        for (std::size_t j = 0; j < kTileSide; j += 2) {
+            Cell* a0 = a + i * n + j;
+            Cell* a1 = a0 + n;
+            Cell* b0 = b + j * n + i;
+            Cell* b1 = b0 + n;
+            const Cell x00 = a0[0], x01 = a0[1], x10 = a1[0], x11 = a1[1];
+            const Cell y00 = b0[0], y01 = b0[1], y10 = b1[0], y11 = b1[1];
+            a0[0] = y00;
+            a0[1] = y10;
+            a1[0] = y01;
+            a1[1] = y11;
+            b0[0] = x00;
+            b0[1] = x10;
+            b1[0] = x01;
+            b1[1] = x11;
+        }
+    }
+}
+
+/// Transposes the n x n array in place: each tile above the diagonal trades
+/// places with its mirror tile below it. Nothing is allocated, and every
+/// cell is read and written once.
+inline void transposeSquare(Cell* cells, std::size_t n) noexcept {
+    for (std::size_t r = 0; r < n; r += kTileSide) {
+        const std::size_t h = std::min(kTileSide, n - r);
+        for (std::size_t c = r; c < n; c += kTileSide)
+            exchangeTiles(cells + r * n + c, cells + c * n + r, n, h, std::min(kTileSide, n - c));
     }
 }
 

@@ -12,6 +12,106 @@
 
 namespace ZEL {
 
+namespace {
+
+// rotate's forward map: a cell (i, j) of the grid sits at (i + pad, j + pad)
+// in the padded R x C frame and goes to the target below. The arithmetic is
+// the rule's own and must stay as it is (results are compared bit for bit).
+struct Turn {
+    Turn(std::int64_t rows, std::int64_t cols, std::int64_t margin, double angle)
+        : R(rows), C(cols), hr(rows / 2), hc(cols / 2), pad(margin), sinA(std::sin(angle)), cosA(std::cos(angle)) {}
+
+    double rowTerm(std::int64_t i) const { return static_cast<double>(hr - (i + pad)); }
+    // Target of column j in the row whose rowTerm is f; false outside the frame.
+    bool target(double f, std::int64_t j, std::int64_t& nr, std::int64_t& nc) const {
+        const double g = static_cast<double>(hc - (j + pad));
+        nr = hr + transform::truncInt32(g * sinA + f * cosA);
+        nc = hc + transform::truncInt32(g * cosA - f * sinA);
+        return nr >= 0 && nr < R && nc >= 0 && nc < C;
+    }
+
+    std::int64_t R, C, hr, hc, pad;
+    double sinA, cosA;
+};
+
+// Rows and columns of the padded frame that some filled cell lands on,
+// inclusive; empty when none does.
+struct TargetBox {
+    std::int64_t top, bottom, left, right;
+    bool empty() const { return bottom < top; }
+    bool holds(std::int64_t r, std::int64_t c) const { return r >= top && r <= bottom && c >= left && c <= right; }
+};
+
+// Along one row the target row and column are monotonic in j (a product
+// and a sum in floating point are monotonic in each operand, and so is the
+// truncation), so the row's first and last filled cells bound all of its
+// targets. Only when one of those lands outside the frame, which the
+// margin of the pad rules out, is the row mapped cell by cell.
+TargetBox targetBox(const Cell* src, std::int64_t rows, std::int64_t cols, const Turn& turn) {
+    TargetBox box{turn.R, -1, turn.C, -1};
+    auto note = [&](double f, std::int64_t j) {
+        std::int64_t nr, nc;
+        if (!turn.target(f, j, nr, nc)) return false;
+        box.top = std::min(box.top, nr);
+        box.bottom = std::max(box.bottom, nr);
+        box.left = std::min(box.left, nc);
+        box.right = std::max(box.right, nc);
+        return true;
+    };
+    for (std::int64_t i = 0; i < rows; ++i) {
+        const Cell* row = src + i * cols;
+        std::int64_t first = 0, last = cols - 1;
+        while (first < cols && row[first].none()) ++first;
+        if (first == cols) continue;
+        while (row[last].none()) --last;
+        const double f = turn.rowTerm(i);
+        const bool inside = note(f, first);
+        if (note(f, last) && inside) continue;
+        for (std::int64_t j = first + 1; j < last; ++j)
+            if (row[j].any()) note(f, j);
+    }
+    return box;
+}
+
+// Maps every filled cell into dst, the box's grid. Empty cells are not
+// mapped: an empty source would write 0 over a filled cell that landed
+// there before (truncation folds neighbouring offsets onto one target).
+// Of the filled cells that land on one target the last in row-major order
+// wins. Such cells lie within two lines of each other on both axes (the
+// cells truncated onto one target fit in a 2 x 2 square, turned), so any
+// order that keeps row-major order among cells that close gives the same
+// grid. The walk goes by bands of kBand rows, each cut into tiles whose
+// side edges lean two columns right per row upwards: a cell up to two
+// columns right of another and in an earlier row is then never in a later
+// tile. A tile's targets are close together, where a whole row's targets
+// would be spread over the result (a cache and TLB miss for each write).
+// The box test keeps every write inside dst whatever happens.
+void mapInto(const Cell* src, std::int64_t rows, std::int64_t cols, const Turn& turn, const TargetBox& box, Cell* dst) {
+    constexpr std::int64_t kBand = 16, kTile = 64, kLean = 2;
+    const std::int64_t width = box.right - box.left + 1;
+    for (std::int64_t i0 = 0; i0 < rows; i0 += kBand) {
+        const std::int64_t i1 = std::min(rows, i0 + kBand);
+        // Edge k of the band, in row i, lies at column k * kTile - kLean * (i - i0).
+        auto edge = [&](std::int64_t k, std::int64_t i) {
+            return std::clamp(k * kTile - kLean * (i - i0), std::int64_t{0}, cols);
+        };
+        for (std::int64_t k = 0; edge(k, i1 - 1) < cols; ++k) {
+            for (std::int64_t i = i0; i < i1; ++i) {
+                const double f = turn.rowTerm(i);
+                const Cell* row = src + i * cols;
+                for (std::int64_t j = edge(k, i), end = edge(k + 1, i); j < end; ++j) {
+                    if (row[j].none()) continue;
+                    std::int64_t nr, nc;
+                    if (turn.target(f, j, nr, nc) && box.holds(nr, nc))
+                        dst[(nr - box.top) * width + (nc - box.left)] = row[j];
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
 ErrorStatus Cellmap::mirror(bool reverseRows) {
     // The highest position any exchange touches is rows x cols - 1. A grid
     // whose counts exceed its array is refused before the first exchange, so
@@ -32,6 +132,13 @@ ErrorStatus Cellmap::mirror(bool reverseRows) {
 
 ErrorStatus Cellmap::rotate90() {
     if (!cellsMatchCounts()) return ErrorStatus::Success;
+    if (m_rows == m_cols) {  // the exchange fits in the array it is in
+        transform::transposeSquare(m_cells.data(), m_rows);
+        std::swap(m_minXLoc, m_minYLoc);
+        std::swap(m_xOrigin, m_yOrigin);
+        std::swap(m_xLength, m_yLength);
+        return ErrorStatus::Success;
+    }
     Cellmap out(m_resolution, m_cols, m_rows, m_minYLoc, m_minXLoc, m_yOrigin, m_xOrigin, m_yLength, m_xLength, 0);
     transform::transposeCells(m_cells.data(), m_rows, m_cols, out.m_cells.data());
     *this = std::move(out);
@@ -43,49 +150,41 @@ ErrorStatus Cellmap::rotate(double angle) {
     // is undefined; the turn has no meaning then, so the grid stays as it is.
     if (!std::isfinite(angle)) return ErrorStatus::Failure;
     if (!cellsMatchCounts()) return ErrorStatus::Success;
-    // The turn works on the grid padded by n blank lines on every side. The
-    // padded grid is not built: its fields are the ones padd(n, kAllSides, 0)
-    // gives, its cells are read straight from this grid (the margin is
-    // blank), and the scratch grid they are mapped into becomes the result.
-    // This grid stays untouched until the final move, also when a step throws.
+    // The rule is: pad by n = max(rows, cols) blank lines on every side, map
+    // each filled cell into a blank grid of that padded size, trim all
+    // sides. Neither the padded grid nor the scratch is built: a first pass
+    // finds the box the filled targets span (what the trim would keep), and
+    // the cells are mapped straight into a grid of that box. Its fields are
+    // the padded grid's cut by the trim's counts. This grid stays untouched
+    // until the final move, also when a step throws.
     const std::uint32_t n = std::max(m_rows, m_cols);
-    const std::uint64_t rows64 = std::uint64_t{m_rows} + 2ull * n, cols64 = std::uint64_t{m_cols} + 2ull * n;
-    transform::checkedCells(rows64, cols64);
-    const double step = static_cast<double>(n) * m_resolution.value();
-    double yLength = m_yLength, xLength = m_xLength;
-    yLength += step;
-    yLength += step;
-    xLength += step;
-    xLength += step;
-    Cellmap out(m_resolution, static_cast<std::uint32_t>(rows64), static_cast<std::uint32_t>(cols64),
-                transform::shiftLoc(m_minXLoc, -static_cast<std::int64_t>(n)),
-                transform::shiftLoc(m_minYLoc, -static_cast<std::int64_t>(n)), m_xOrigin - step, m_yOrigin - step, xLength,
-                yLength, 0);
-
-    const std::int64_t R = static_cast<std::int64_t>(rows64), C = static_cast<std::int64_t>(cols64);
-    const std::int64_t hr = R / 2, hc = C / 2, pad = n, rows = m_rows, cols = m_cols;
-    const double sinA = std::sin(angle), cosA = std::cos(angle);
-    const Cell* src = m_cells.data();
-    Cell* dst = out.m_cells.data();
-    // Only filled cells are mapped. An empty source would write 0 over
-    // whatever filled cell landed there before, and since truncation folds
-    // neighbouring offsets onto one target, the blank margin would erase
-    // parts of the shape. The scratch starts blank, so skipping empty
-    // sources changes nothing else. Row-major order keeps the rule that a
-    // later filled source overwrites an earlier one.
-    for (std::int64_t i = 0; i < rows; ++i) {
-        const double f = static_cast<double>(hr - (i + pad));
-        const Cell* row = src + i * cols;
-        for (std::int64_t j = 0; j < cols; ++j) {
-            if (row[j].none()) continue;
-            const double g = static_cast<double>(hc - (j + pad));
-            const std::int64_t nr = hr + transform::truncInt32(g * sinA + f * cosA);
-            const std::int64_t nc = hc + transform::truncInt32(g * cosA - f * sinA);
-            if (nr < 0 || nr >= R || nc < 0 || nc >= C) continue;
-            dst[nr * C + nc] = row[j];
-        }
+    const Turn turn(std::int64_t{m_rows} + 2 * std::int64_t{n}, std::int64_t{m_cols} + 2 * std::int64_t{n}, n, angle);
+    const TargetBox box = targetBox(m_cells.data(), m_rows, m_cols, turn);
+    // The trim's counts: the lines outside the box, and for a blank scratch
+    // every row first, then (no row left) every column.
+    transform::Lines cut{std::uint64_t(turn.R), 0, std::uint64_t(turn.C), 0};
+    std::uint64_t rows = 0, cols = 0;
+    if (!box.empty()) {
+        cut = {std::uint64_t(box.top), std::uint64_t(turn.R - 1 - box.bottom), std::uint64_t(box.left),
+               std::uint64_t(turn.C - 1 - box.right)};
+        rows = std::uint64_t(box.bottom - box.top + 1);
+        cols = std::uint64_t(box.right - box.left + 1);
     }
-    out.trim(kAllSides);
+    transform::checkedCells(rows, cols);
+
+    const double value = m_resolution.value(), step = static_cast<double>(n) * value;
+    double yLength = m_yLength, xLength = m_xLength;
+    yLength += step;  // one side after the other, as padd adds them
+    yLength += step;
+    xLength += step;
+    xLength += step;
+    double xOrigin = m_xOrigin - step, yOrigin = m_yOrigin - step;
+    std::int32_t minXLoc = transform::shiftLoc(m_minXLoc, -static_cast<std::int64_t>(n));
+    std::int32_t minYLoc = transform::shiftLoc(m_minYLoc, -static_cast<std::int64_t>(n));
+    transform::cutFrame(cut, value, minXLoc, minYLoc, xOrigin, yOrigin, xLength, yLength);
+    Cellmap out(m_resolution, static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(cols), minXLoc, minYLoc,
+                xOrigin, yOrigin, xLength, yLength, 0);
+    if (!box.empty()) mapInto(m_cells.data(), m_rows, m_cols, turn, box, out.m_cells.data());
     *this = std::move(out);
     return ErrorStatus::Success;
 }

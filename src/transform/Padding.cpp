@@ -42,25 +42,12 @@ std::uint32_t sampleLine(const Resolution& res, double s, double length, std::ui
     return static_cast<std::uint32_t>(k) >= lines ? lines - 1 : static_cast<std::uint32_t>(k);
 }
 
-// The fields after removing cut lines one side after the other, in table
-// order: lines before row 0 or column 0 move the offset and origin inwards,
-// and every removed line shortens its axis by one cell.
+// The counts and fields after removing cut lines (see cutFrame).
 void removeLineFields(const Lines& cut, double value, std::uint32_t& rows, std::uint32_t& cols, std::int32_t& minXLoc,
                       std::int32_t& minYLoc, double& xOrigin, double& yOrigin, double& xLength, double& yLength) {
     rows -= static_cast<std::uint32_t>(cut.top + cut.bottom);
     cols -= static_cast<std::uint32_t>(cut.left + cut.right);
-    if (cut.top != 0) {
-        yLength -= static_cast<double>(cut.top) * value;
-        minYLoc = transform::shiftLoc(minYLoc, static_cast<std::int64_t>(cut.top));
-        yOrigin += static_cast<double>(cut.top) * value;
-    }
-    if (cut.bottom != 0) yLength -= static_cast<double>(cut.bottom) * value;
-    if (cut.left != 0) {
-        xLength -= static_cast<double>(cut.left) * value;
-        minXLoc = transform::shiftLoc(minXLoc, static_cast<std::int64_t>(cut.left));
-        xOrigin += static_cast<double>(cut.left) * value;
-    }
-    if (cut.right != 0) xLength -= static_cast<double>(cut.right) * value;
+    transform::cutFrame(cut, value, minXLoc, minYLoc, xOrigin, yOrigin, xLength, yLength);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and windows cut out by slice.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -143,12 +144,26 @@ TEST(Rotate, NonFiniteAnglesFailUnchanged) {
     }
 }
 
-TEST(Rotate, RefusesAPadBeyond32BitsUnchanged) {
+// The padded frame of a 1 x 40000 grid would hold 80001 x 120000 cells, past
+// 32 bits; only the turned result must fit.
+TEST(Rotate, OnlyTheTurnedResultMustFitIn32Bits) {
     Cellmap g(unitRes(), 1u, 40000u, 0u);
     g.getCell(0, 5) = Cell(1);
-    EXPECT_THROW(g.rotate(0.3), std::length_error);
-    EXPECT_EQ(frameOf(g), frameOf(Cellmap(unitRes(), 1u, 40000u, 0u)));
-    EXPECT_EQ(g.getCell(0, 5).val(), 1u);
+    ASSERT_EQ(g.rotate(0.3), ErrorStatus::Success);
+    // Centre (40000, 60000) of the padded frame; the cell sits 19995
+    // columns before it, on the centre row.
+    const std::int32_t row = 40000 + static_cast<std::int32_t>(19995 * std::sin(0.3));
+    const std::int32_t col = 60000 + static_cast<std::int32_t>(19995 * std::cos(0.3));
+    EXPECT_EQ(rowsOf(g), (Rows{{1}}));
+    EXPECT_EQ(frameOf(g), (Frame{1, 1, col - 40000, row - 40000, col - 40000.0, row - 40000.0, 0, 0}));
+
+    // Both ends of a 1 x 100000 line turned by pi/4 span about 70711 x 70711.
+    Cellmap line(unitRes(), 1u, 100000u, 0u);
+    line.getCell(0, 0) = Cell(1);
+    line.getCell(0, 99999) = Cell(2);
+    EXPECT_THROW(line.rotate(0.7853981633974483), std::length_error);
+    EXPECT_EQ(frameOf(line), frameOf(Cellmap(unitRes(), 1u, 100000u, 0u)));
+    EXPECT_EQ(line.getCell(0, 99999).val(), 2u);
 }
 
 TEST(Slice, CopiesAWindowAtItsLatticePosition) {
