@@ -36,12 +36,7 @@ const bool registered = [] {
                 ZEL::CellmapPtr out = g->slice(1, side - 1, 1, side - 1);
                 benchmark::DoNotOptimize(out);
             });
-            // rotate pads by the larger side on all four sides (nine times the
-            // cells); at 4096 it runs on one sheet only to bound the run time.
-            if (side <= 1024 || s == Sheet::Sparse) {
-                auto* b = paused("rotate_0.5", s, side, [](ZEL::Cellmap& g) { g.rotate(0.5); });
-                if (side > 1024) slow(b);
-            }
+            paused("rotate_0.5", s, side, [](ZEL::Cellmap& g) { g.rotate(0.5); });
         }
     }
     return true;

@@ -23,8 +23,8 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitOutput = 1;
 constexpr int kExitUsage = 2;
-// Twice the library's fine grid: beyond it a turned part (rotate pads by its
-// own size on every side) costs hundreds of megabytes.
+// Twice the library's fine grid: it bounds the sheet's memory and the time
+// of a fit search per orientation.
 constexpr double kMaxCellsPerSide = 2048;
 // Progress lines start once a job has run this long, so a quick job
 // prints nothing but its table.
