@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "transform/Grids.h"
+#include "support/GridRows.h"
 
 using namespace ZEL;
 using namespace zeltest;

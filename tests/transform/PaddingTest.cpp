@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "transform/Grids.h"
+#include "support/GridRows.h"
 
 using namespace ZEL;
 using namespace zeltest;

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "transform/Grids.h"
+#include "support/GridRows.h"
 
 using namespace ZEL;
 using namespace zeltest;
