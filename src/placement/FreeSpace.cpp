@@ -16,13 +16,11 @@ namespace {
 constexpr std::uint64_t kNarrowGap = 1;
 constexpr std::uint64_t kShortGap = 2;
 
-// Bits of a fit map; every cell starts with both "no room" bits set.
+// Bits of a fit map; a "no room" bit stays set unless the part fits that way.
 constexpr std::uint64_t kNoHorizontalRoom = 1;
 constexpr std::uint64_t kNoVerticalRoom = 2;
 constexpr std::uint64_t kFarCornerOccupied = 8;
 
-void clearBits(Cell& cell, std::uint64_t bits) noexcept { cell.val(cell.val() & ~bits); }
-void setBits(Cell& cell, std::uint64_t bits) noexcept { cell.val(cell.val() | bits); }
 
 // One axis of a corner-first scan: the k-th line visited, counted from the
 // corner's side.
@@ -85,35 +83,61 @@ bool Cellmap::getEmptySpaces(std::uint32_t partRows, std::uint32_t partCols) {
 }
 
 CellmapPtr Cellmap::getFitCells(std::uint32_t partRows, std::uint32_t partCols) const {
-    auto fit = std::make_shared<Cellmap>(*this, DoNotCopyCellValues, kNoHorizontalRoom | kNoVerticalRoom);
-    if (isEmpty() || !cellsMatchCounts()) return fit;
+    if (isEmpty() || !cellsMatchCounts())
+        return std::make_shared<Cellmap>(*this, DoNotCopyCellValues, kNoHorizontalRoom | kNoVerticalRoom);
     const std::size_t rows = m_rows;
     const std::size_t cols = m_cols;
     // Sizes near 2^32 must not wrap: a part of that extent fits nowhere.
     const std::uint64_t needAcross = std::uint64_t{partCols} + 1;
     const std::uint64_t needDown = std::uint64_t{partRows} + 1;
     const Cell* const src = m_cells.data();
-    Cell* const out = fit->m_cells.data();
 
-    // One row-major pass. A position has room across (down) once the run of
-    // empty cells ending at the current cell, the last column (row) excluded,
-    // has partCols + 1 (partRows + 1) cells: the run's first cell then is the
-    // position. A running count per row and per column replaces run lists.
+    // Output row r needs the sheet's row r (room across) and row r + partRows
+    // (room down, far corner), so that row leads the pass by partRows rows.
+    // down[c] is the run of empty cells ending at the leading row in column c,
+    // the last row excluded: room down once it reaches partRows + 1. Each row
+    // is put together in a buffer that stays in the cache and appended to the
+    // map once, so no map cell is filled first and rewritten later.
     std::vector<std::uint32_t> down(cols, 0);
+    const auto countDown = [&](std::size_t lead) {
+        const Cell* const line = src + lead * cols;
+        const bool lastRow = lead + 1 == rows;
+        for (std::size_t c = 0; c < cols; ++c) down[c] = line[c].isEmpty() && !lastRow ? down[c] + 1 : 0;
+    };
+    const std::size_t firstLead = std::min<std::uint64_t>(partRows, rows);
+    for (std::size_t lead = 0; lead < firstLead; ++lead) countDown(lead);
+
+    std::vector<Cell> cells;
+    cells.reserve(rows * cols);
+    std::vector<std::uint64_t> fitRow(cols);
     for (std::size_t r = 0; r < rows; ++r) {
-        const Cell* const line = src + r * cols;
-        const bool lastRow = r + 1 == rows;
-        std::uint64_t across = 0;
-        for (std::size_t c = 0; c < cols; ++c) {
-            const bool empty = line[c].isEmpty();
-            across = empty && c + 1 < cols ? across + 1 : 0;
-            if (across >= needAcross) clearBits(out[r * cols + (c - partCols)], kNoHorizontalRoom);
-            down[c] = empty && !lastRow ? down[c] + 1 : 0;
-            if (down[c] >= needDown) clearBits(out[(r - partRows) * cols + c], kNoVerticalRoom);
-            if (!empty && r >= partRows && c >= partCols)
-                setBits(out[(r - partRows) * cols + (c - partCols)], kFarCornerOccupied);
+        const std::uint64_t lead = r + std::uint64_t{partRows};
+        if (lead < rows) {
+            countDown(lead);
+            for (std::size_t c = 0; c < cols; ++c) fitRow[c] = down[c] >= needDown ? 0 : kNoVerticalRoom;
+            // The far corner of (r, c) is (lead, c + partCols).
+            const Cell* const leadLine = src + lead * cols;
+            for (std::size_t c = 0; c + partCols < cols; ++c)
+                if (!leadLine[c + partCols].isEmpty()) fitRow[c] |= kFarCornerOccupied;
+        } else {
+            std::fill(fitRow.begin(), fitRow.end(), kNoVerticalRoom);
         }
+        // Right to left: across is the run of empty cells starting at c, the
+        // last column excluded.
+        const Cell* const line = src + r * cols;
+        std::uint64_t across = 0;
+        for (std::size_t c = cols; c-- > 0;) {
+            across = line[c].isEmpty() && c + 1 < cols ? across + 1 : 0;
+            if (across < needAcross) fitRow[c] |= kNoHorizontalRoom;
+        }
+        cells.insert(cells.end(), fitRow.begin(), fitRow.end());
     }
+
+    // A grid of no rows takes this grid's geometry without allocating cells.
+    auto fit = std::make_shared<Cellmap>(m_resolution, 0u, m_cols, m_minXLoc, m_minYLoc, m_xOrigin, m_yOrigin,
+                                         m_xLength, m_yLength, 0u);
+    fit->m_rows = m_rows;
+    fit->m_cells = std::move(cells);
     return fit;
 }
 
