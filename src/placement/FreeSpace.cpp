@@ -3,10 +3,14 @@
 #include <zel/Cellmap.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "placement/BitRows.h"
 
 namespace ZEL {
 
@@ -21,6 +25,91 @@ constexpr std::uint64_t kNoHorizontalRoom = 1;
 constexpr std::uint64_t kNoVerticalRoom = 2;
 constexpr std::uint64_t kFarCornerOccupied = 8;
 
+// Byte k of kSpread[b] is bit k of b: eight map bits become the low bits of
+// eight bytes in three table reads, one per kind of mark.
+constexpr std::array<std::uint64_t, 256> spreadTable() {
+    std::array<std::uint64_t, 256> t{};
+    for (std::size_t b = 0; b < t.size(); ++b)
+        for (std::size_t k = 0; k < 8; ++k) t[b] |= std::uint64_t{(b >> k) & 1u} << (8 * k);
+    return t;
+}
+constexpr std::array<std::uint64_t, 256> kSpread = spreadTable();
+static_assert(kNoHorizontalRoom == 1 && kNoVerticalRoom == 2 && kFarCornerOccupied == 8,
+              "putFitCells shifts each mark into place");
+
+template <std::size_t... K>
+void putBytes(std::uint64_t bytes, Cell* out, std::index_sequence<K...>) noexcept {
+    ((out[K] = Cell((bytes >> (8 * K)) & 0xFFu)), ...);
+}
+
+// The 64 map cells of one word of the three mark rows.
+void putFitCells(std::uint64_t noAcross, std::uint64_t noDown, std::uint64_t corner, Cell* out) noexcept {
+    for (std::size_t g = 0; g < placement::kWordBits; g += 8) {
+        const std::uint64_t bytes = kSpread[(noAcross >> g) & 0xFFu] | kSpread[(noDown >> g) & 0xFFu] << 1 |
+                                    kSpread[(corner >> g) & 0xFFu] << 3;
+        putBytes(bytes, out + g, std::make_index_sequence<8>{});
+    }
+}
+
+// Room down for the rows of a fit map in ascending order: (r, c) has room when
+// the cells (r .. r + partRows, c) are empty and none is in the last row.
+// That is an AND over a window of partRows + 1 rows, done as van Herk and
+// Gil-Werman do: the rows fall into blocks of the window's height, each
+// window is the tail of one block ANDed with the head of the next, and the
+// tails are built once up front while the head is a running AND.
+class RoomDown {
+public:
+    RoomDown(const placement::EmptyBits& empty, std::size_t rows, std::uint32_t partRows)
+        : m_empty(empty),
+          m_rows(rows),
+          m_words(empty.words()),
+          m_height(std::uint64_t{partRows} + 1),
+          m_possible(m_height < rows),
+          m_tails(m_possible ? rows * m_words : 0),
+          m_head(m_words) {
+        if (!m_possible) return;
+        for (std::size_t first = 0; first < rows; first += m_height) {
+            const std::size_t last = std::min<std::size_t>(first + m_height, rows) - 1;
+            for (std::size_t w = 0; w < m_words; ++w) tail(last)[w] = usable(last, w);
+            for (std::size_t i = last; i-- > first;)
+                for (std::size_t w = 0; w < m_words; ++w) tail(i)[w] = tail(i + 1)[w] & usable(i, w);
+        }
+    }
+
+    // Writes the room-down bits of row r; rows must come 0, 1, 2, ...
+    void nextRow(std::size_t r, std::uint64_t* out) {
+        if (!m_possible) {
+            std::fill(out, out + m_words, 0);
+            return;
+        }
+        const std::size_t k = r % m_height;
+        if (k == 0) {
+            std::copy(tail(r), tail(r) + m_words, out);
+            return;
+        }
+        // The window's rows past its own block's end: the next block's first k.
+        const std::uint64_t joining = r + m_height - 1;
+        for (std::size_t w = 0; w < m_words; ++w) {
+            m_head[w] = (k == 1 ? ~std::uint64_t{0} : m_head[w]) & usable(joining, w);
+            out[w] = tail(r)[w] & m_head[w];
+        }
+    }
+
+private:
+    // Empty bits of row i where it can give room: never the last row or past it.
+    std::uint64_t usable(std::uint64_t i, std::size_t w) const noexcept {
+        return i + 1 < m_rows ? m_empty.row(static_cast<std::size_t>(i))[w] : 0;
+    }
+    std::uint64_t* tail(std::size_t r) noexcept { return m_tails.data() + r * m_words; }
+
+    const placement::EmptyBits& m_empty;
+    std::size_t m_rows;
+    std::size_t m_words;
+    std::uint64_t m_height;
+    bool m_possible;
+    std::vector<std::uint64_t> m_tails;
+    std::vector<std::uint64_t> m_head;
+};
 
 // One axis of a corner-first scan: the k-th line visited, counted from the
 // corner's side.
@@ -87,50 +176,43 @@ CellmapPtr Cellmap::getFitCells(std::uint32_t partRows, std::uint32_t partCols) 
         return std::make_shared<Cellmap>(*this, DoNotCopyCellValues, kNoHorizontalRoom | kNoVerticalRoom);
     const std::size_t rows = m_rows;
     const std::size_t cols = m_cols;
+    const placement::EmptyBits empty(m_cells.data(), rows, cols);
+    const std::size_t words = empty.words();
+    RoomDown roomDown(empty, rows, partRows);
     // Sizes near 2^32 must not wrap: a part of that extent fits nowhere.
-    const std::uint64_t needAcross = std::uint64_t{partCols} + 1;
-    const std::uint64_t needDown = std::uint64_t{partRows} + 1;
-    const Cell* const src = m_cells.data();
+    const bool roomAcrossAnywhere = std::uint64_t{partCols} + 1 < cols;
+    const std::uint64_t lastWordMask =
+        cols % placement::kWordBits == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (cols % placement::kWordBits)) - 1;
 
-    // Output row r needs the sheet's row r (room across) and row r + partRows
-    // (room down, far corner), so that row leads the pass by partRows rows.
-    // down[c] is the run of empty cells ending at the leading row in column c,
-    // the last row excluded: room down once it reaches partRows + 1. Each row
-    // is put together in a buffer that stays in the cache and appended to the
-    // map once, so no map cell is filled first and rewritten later.
-    std::vector<std::uint32_t> down(cols, 0);
-    const auto countDown = [&](std::size_t lead) {
-        const Cell* const line = src + lead * cols;
-        const bool lastRow = lead + 1 == rows;
-        for (std::size_t c = 0; c < cols; ++c) down[c] = line[c].isEmpty() && !lastRow ? down[c] + 1 : 0;
-    };
-    const std::size_t firstLead = std::min<std::uint64_t>(partRows, rows);
-    for (std::size_t lead = 0; lead < firstLead; ++lead) countDown(lead);
-
+    // Each row of the map is put together in a buffer that stays in the cache
+    // and appended once: no map cell is written twice.
+    std::vector<std::uint64_t> across(words), down(words), occupied(words), corner(words);
+    std::vector<Cell> fitRow(words * placement::kWordBits);
     std::vector<Cell> cells;
     cells.reserve(rows * cols);
-    std::vector<std::uint64_t> fitRow(cols);
     for (std::size_t r = 0; r < rows; ++r) {
-        const std::uint64_t lead = r + std::uint64_t{partRows};
-        if (lead < rows) {
-            countDown(lead);
-            for (std::size_t c = 0; c < cols; ++c) fitRow[c] = down[c] >= needDown ? 0 : kNoVerticalRoom;
-            // The far corner of (r, c) is (lead, c + partCols).
-            const Cell* const leadLine = src + lead * cols;
-            for (std::size_t c = 0; c + partCols < cols; ++c)
-                if (!leadLine[c + partCols].isEmpty()) fitRow[c] |= kFarCornerOccupied;
+        // Room across: partCols + 1 empty cells from c on, the last column excluded.
+        if (roomAcrossAnywhere) {
+            std::copy(empty.row(r), empty.row(r) + words, across.begin());
+            across[(cols - 1) / placement::kWordBits] &= ~(std::uint64_t{1} << ((cols - 1) % placement::kWordBits));
+            placement::windowAnd(across.data(), words, std::uint64_t{partCols} + 1);
         } else {
-            std::fill(fitRow.begin(), fitRow.end(), kNoVerticalRoom);
+            std::fill(across.begin(), across.end(), 0);
         }
-        // Right to left: across is the run of empty cells starting at c, the
-        // last column excluded.
-        const Cell* const line = src + r * cols;
-        std::uint64_t across = 0;
-        for (std::size_t c = cols; c-- > 0;) {
-            across = line[c].isEmpty() && c + 1 < cols ? across + 1 : 0;
-            if (across < needAcross) fitRow[c] |= kNoHorizontalRoom;
+        roomDown.nextRow(r, down.data());
+        // The far corner of (r, c) is (r + partRows, c + partCols).
+        const std::uint64_t cornerRow = r + std::uint64_t{partRows};
+        if (cornerRow < rows && partCols < cols) {
+            const std::uint64_t* const line = empty.row(cornerRow);
+            for (std::size_t w = 0; w < words; ++w) occupied[w] = ~line[w];
+            occupied[words - 1] &= lastWordMask;
+            placement::shiftedInto(occupied.data(), corner.data(), words, partCols);
+        } else {
+            std::fill(corner.begin(), corner.end(), 0);
         }
-        cells.insert(cells.end(), fitRow.begin(), fitRow.end());
+        for (std::size_t w = 0; w < words; ++w)
+            putFitCells(~across[w], ~down[w], corner[w], fitRow.data() + w * placement::kWordBits);
+        cells.insert(cells.end(), fitRow.begin(), fitRow.begin() + static_cast<std::ptrdiff_t>(cols));
     }
 
     // A grid of no rows takes this grid's geometry without allocating cells.
