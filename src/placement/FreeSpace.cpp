@@ -37,18 +37,23 @@ constexpr std::array<std::uint64_t, 256> kSpread = spreadTable();
 static_assert(kNoHorizontalRoom == 1 && kNoVerticalRoom == 2 && kFarCornerOccupied == 8,
               "putFitCells shifts each mark into place");
 
+// Spelled out by the fold so that the compiler merges the eight byte stores
+// into one, whatever the byte order of the machine.
 template <std::size_t... K>
-void putBytes(std::uint64_t bytes, Cell* out, std::index_sequence<K...>) noexcept {
-    ((out[K] = Cell((bytes >> (8 * K)) & 0xFFu)), ...);
+void putBytes(std::uint64_t bytes, std::uint8_t* out, std::index_sequence<K...>) noexcept {
+    ((out[K] = static_cast<std::uint8_t>(bytes >> (8 * K))), ...);
 }
 
-// The 64 map cells of one word of the three mark rows.
+// The 64 map cells of one word of the three mark rows: their values as bytes
+// first, then widened in one fixed-length loop the compiler vectorises.
 void putFitCells(std::uint64_t noAcross, std::uint64_t noDown, std::uint64_t corner, Cell* out) noexcept {
+    std::uint8_t values[placement::kWordBits];
     for (std::size_t g = 0; g < placement::kWordBits; g += 8) {
         const std::uint64_t bytes = kSpread[(noAcross >> g) & 0xFFu] | kSpread[(noDown >> g) & 0xFFu] << 1 |
                                     kSpread[(corner >> g) & 0xFFu] << 3;
-        putBytes(bytes, out + g, std::make_index_sequence<8>{});
+        putBytes(bytes, values + g, std::make_index_sequence<8>{});
     }
+    for (std::size_t k = 0; k < placement::kWordBits; ++k) out[k] = Cell(values[k]);
 }
 
 // Room down for the rows of a fit map in ascending order: (r, c) has room when
