@@ -37,15 +37,21 @@ inline std::uint64_t wordAt(const std::uint64_t* x, std::size_t words, std::uint
 
 /// The empty cells of a rows x cols grid, one row of `words` words after the
 /// other: bit c % 64 of word c / 64 is set when cell c of the row is empty.
-/// The bits past the last column are 0.
+/// The bits past the last column are 0. Rows are packed on request, in
+/// order, so a caller can interleave reading the grid with its own writes.
 class EmptyBits {
 public:
     EmptyBits(const Cell* cells, std::size_t rows, std::size_t cols)
-        : m_words(wordsFor(cols)), m_bits(rows * m_words) {
-        for (std::size_t r = 0; r < rows; ++r) packRow(cells + r * cols, cols, m_bits.data() + r * m_words);
+        : m_cells(cells), m_rows(rows), m_cols(cols), m_words(wordsFor(cols)), m_bits(rows * m_words) {}
+
+    /// Packs every row up to `last` (at most the last row) not packed yet.
+    void packThrough(std::uint64_t last) noexcept {
+        for (; m_packed < m_rows && m_packed <= last; ++m_packed)
+            packRow(m_cells + m_packed * m_cols, m_cols, m_bits.data() + m_packed * m_words);
     }
 
     std::size_t words() const noexcept { return m_words; }
+    /// Row r, which must have been packed.
     const std::uint64_t* row(std::size_t r) const noexcept { return m_bits.data() + r * m_words; }
 
 private:
@@ -65,8 +71,12 @@ private:
         out[whole] = word;
     }
 
+    const Cell* m_cells;
+    std::size_t m_rows;
+    std::size_t m_cols;
     std::size_t m_words;
     std::vector<std::uint64_t> m_bits;
+    std::size_t m_packed = 0;
 };
 
 /// out(c) = x(c + shift) for the `words` words of a row; bits taken from past

@@ -60,8 +60,9 @@ void putFitCells(std::uint64_t noAcross, std::uint64_t noDown, std::uint64_t cor
 // the cells (r .. r + partRows, c) are empty and none is in the last row.
 // That is an AND over a window of partRows + 1 rows, done as van Herk and
 // Gil-Werman do: the rows fall into blocks of the window's height, each
-// window is the tail of one block ANDed with the head of the next, and the
-// tails are built once up front while the head is a running AND.
+// window is the tail of one block ANDed with the head of the next; a block's
+// tails are built when its first row comes, the head is a running AND. Row r
+// reads packed rows up to r + partRows.
 class RoomDown {
 public:
     RoomDown(const placement::EmptyBits& empty, std::size_t rows, std::uint32_t partRows)
@@ -70,16 +71,8 @@ public:
           m_words(empty.words()),
           m_height(std::uint64_t{partRows} + 1),
           m_possible(m_height < rows),
-          m_tails(m_possible ? rows * m_words : 0),
-          m_head(m_words) {
-        if (!m_possible) return;
-        for (std::size_t first = 0; first < rows; first += m_height) {
-            const std::size_t last = std::min<std::size_t>(first + m_height, rows) - 1;
-            for (std::size_t w = 0; w < m_words; ++w) tail(last)[w] = usable(last, w);
-            for (std::size_t i = last; i-- > first;)
-                for (std::size_t w = 0; w < m_words; ++w) tail(i)[w] = tail(i + 1)[w] & usable(i, w);
-        }
-    }
+          m_tails(m_possible ? static_cast<std::size_t>(m_height) * m_words : 0),
+          m_head(m_words) {}
 
     // Writes the room-down bits of row r; rows must come 0, 1, 2, ...
     void nextRow(std::size_t r, std::uint64_t* out) {
@@ -89,23 +82,31 @@ public:
         }
         const std::size_t k = r % m_height;
         if (k == 0) {
-            std::copy(tail(r), tail(r) + m_words, out);
+            buildTails(r);
+            std::copy(tail(k), tail(k) + m_words, out);
             return;
         }
         // The window's rows past its own block's end: the next block's first k.
         const std::uint64_t joining = r + m_height - 1;
         for (std::size_t w = 0; w < m_words; ++w) {
             m_head[w] = (k == 1 ? ~std::uint64_t{0} : m_head[w]) & usable(joining, w);
-            out[w] = tail(r)[w] & m_head[w];
+            out[w] = tail(k)[w] & m_head[w];
         }
     }
 
 private:
+    // tail(k) = AND of the usable rows first + k .. the block's last row.
+    void buildTails(std::size_t first) {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(m_height, m_rows - first));
+        for (std::size_t w = 0; w < m_words; ++w) tail(count - 1)[w] = usable(first + count - 1, w);
+        for (std::size_t k = count - 1; k-- > 0;)
+            for (std::size_t w = 0; w < m_words; ++w) tail(k)[w] = tail(k + 1)[w] & usable(first + k, w);
+    }
     // Empty bits of row i where it can give room: never the last row or past it.
     std::uint64_t usable(std::uint64_t i, std::size_t w) const noexcept {
         return i + 1 < m_rows ? m_empty.row(static_cast<std::size_t>(i))[w] : 0;
     }
-    std::uint64_t* tail(std::size_t r) noexcept { return m_tails.data() + r * m_words; }
+    std::uint64_t* tail(std::size_t k) noexcept { return m_tails.data() + k * m_words; }
 
     const placement::EmptyBits& m_empty;
     std::size_t m_rows;
@@ -181,7 +182,7 @@ CellmapPtr Cellmap::getFitCells(std::uint32_t partRows, std::uint32_t partCols) 
         return std::make_shared<Cellmap>(*this, DoNotCopyCellValues, kNoHorizontalRoom | kNoVerticalRoom);
     const std::size_t rows = m_rows;
     const std::size_t cols = m_cols;
-    const placement::EmptyBits empty(m_cells.data(), rows, cols);
+    placement::EmptyBits empty(m_cells.data(), rows, cols);
     const std::size_t words = empty.words();
     RoomDown roomDown(empty, rows, partRows);
     // Sizes near 2^32 must not wrap: a part of that extent fits nowhere.
@@ -196,6 +197,9 @@ CellmapPtr Cellmap::getFitCells(std::uint32_t partRows, std::uint32_t partCols) 
     std::vector<Cell> cells;
     cells.reserve(rows * cols);
     for (std::size_t r = 0; r < rows; ++r) {
+        // Reading the sheet only as far as this row needs keeps its reads
+        // and the map's writes in one stream.
+        empty.packThrough(r + std::uint64_t{partRows});
         // Room across: partCols + 1 empty cells from c on, the last column excluded.
         if (roomAcrossAnywhere) {
             std::copy(empty.row(r), empty.row(r) + words, across.begin());
