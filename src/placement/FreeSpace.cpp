@@ -125,10 +125,14 @@ struct LineOrder {
     std::uint32_t at(std::uint32_t k) const noexcept { return fromLast ? count - 1 - k : k; }
 };
 
-// Column-by-column scans walk strips this wide down the rows instead of one
-// column at a time: a strip of 64-bit cells is one cache line per row, where a
-// single column would cost a line per cell on a wide sheet.
-constexpr std::uint32_t kStripWidth = 8;
+// Column-by-column scans walk strips of columns down the rows instead of one
+// column at a time. The first strip is one 4 KiB page of cells per row; each
+// later one is as wide as all before it. A find in the first columns so stops
+// after reading a page of every row, at most about twice the columns up to the
+// find are read, and a sheet without a match is read mostly in strips wide
+// enough to stream like a row-by-row scan (narrow strips cost a page walk and a
+// fresh prefetch stream per row and strip).
+constexpr std::uint32_t kFirstStripWidth = 512;
 
 }  // namespace
 
@@ -267,8 +271,8 @@ bool Cellmap::getFirstCellLocation(const Cell& value, NestCorner corner, NestDir
     // Within a strip the first match of each row narrows the columns that
     // can still win; rows come in scan order, so a later row never replaces
     // an earlier find in the same column.
-    for (std::uint32_t first = 0; first < m_cols; first += std::min(kStripWidth, m_cols - first)) {
-        const std::uint32_t width = std::min(kStripWidth, m_cols - first);
+    for (std::uint32_t first = 0, width = 0; first < m_cols; first += width) {
+        width = std::min(std::max(kFirstStripWidth, first), m_cols - first);
         std::uint32_t best = width;
         std::uint32_t bestRow = 0;
         for (std::uint32_t i = 0; i < m_rows && best != 0; ++i) {
