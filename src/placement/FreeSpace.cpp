@@ -3,10 +3,14 @@
 #include <zel/Cellmap.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "placement/BitRows.h"
 
 namespace ZEL {
 
@@ -16,13 +20,102 @@ namespace {
 constexpr std::uint64_t kNarrowGap = 1;
 constexpr std::uint64_t kShortGap = 2;
 
-// Bits of a fit map; every cell starts with both "no room" bits set.
+// Bits of a fit map; a "no room" bit stays set unless the part fits that way.
 constexpr std::uint64_t kNoHorizontalRoom = 1;
 constexpr std::uint64_t kNoVerticalRoom = 2;
 constexpr std::uint64_t kFarCornerOccupied = 8;
 
-void clearBits(Cell& cell, std::uint64_t bits) noexcept { cell.val(cell.val() & ~bits); }
-void setBits(Cell& cell, std::uint64_t bits) noexcept { cell.val(cell.val() | bits); }
+// Byte k of kSpread[b] is bit k of b: eight map bits become the low bits of
+// eight bytes in three table reads, one per kind of mark.
+constexpr std::array<std::uint64_t, 256> spreadTable() {
+    std::array<std::uint64_t, 256> t{};
+    for (std::size_t b = 0; b < t.size(); ++b)
+        for (std::size_t k = 0; k < 8; ++k) t[b] |= std::uint64_t{(b >> k) & 1u} << (8 * k);
+    return t;
+}
+constexpr std::array<std::uint64_t, 256> kSpread = spreadTable();
+static_assert(kNoHorizontalRoom == 1 && kNoVerticalRoom == 2 && kFarCornerOccupied == 8,
+              "putFitCells shifts each mark into place");
+
+// Spelled out by the fold so that the compiler merges the eight byte stores
+// into one, whatever the byte order of the machine.
+template <std::size_t... K>
+void putBytes(std::uint64_t bytes, std::uint8_t* out, std::index_sequence<K...>) noexcept {
+    ((out[K] = static_cast<std::uint8_t>(bytes >> (8 * K))), ...);
+}
+
+// The 64 map cells of one word of the three mark rows: their values as bytes
+// first, then widened in one fixed-length loop the compiler vectorises.
+void putFitCells(std::uint64_t noAcross, std::uint64_t noDown, std::uint64_t corner, Cell* out) noexcept {
+    std::uint8_t values[placement::kWordBits];
+    for (std::size_t g = 0; g < placement::kWordBits; g += 8) {
+        const std::uint64_t bytes = kSpread[(noAcross >> g) & 0xFFu] | kSpread[(noDown >> g) & 0xFFu] << 1 |
+                                    kSpread[(corner >> g) & 0xFFu] << 3;
+        putBytes(bytes, values + g, std::make_index_sequence<8>{});
+    }
+    for (std::size_t k = 0; k < placement::kWordBits; ++k) out[k] = Cell(values[k]);
+}
+
+// Room down for the rows of a fit map in ascending order: (r, c) has room when
+// the cells (r .. r + partRows, c) are empty and none is in the last row.
+// That is an AND over a window of partRows + 1 rows, done as van Herk and
+// Gil-Werman do: the rows fall into blocks of the window's height, each
+// window is the tail of one block ANDed with the head of the next; a block's
+// tails are built when its first row comes, the head is a running AND. Row r
+// reads packed rows up to r + partRows.
+class RoomDown {
+public:
+    RoomDown(const placement::EmptyBits& empty, std::size_t rows, std::uint32_t partRows)
+        : m_empty(empty),
+          m_rows(rows),
+          m_words(empty.words()),
+          m_height(std::uint64_t{partRows} + 1),
+          m_possible(m_height < rows),
+          m_tails(m_possible ? static_cast<std::size_t>(m_height) * m_words : 0),
+          m_head(m_words) {}
+
+    // Writes the room-down bits of row r; rows must come 0, 1, 2, ...
+    void nextRow(std::size_t r, std::uint64_t* out) {
+        if (!m_possible) {
+            std::fill(out, out + m_words, 0);
+            return;
+        }
+        const std::size_t k = r % m_height;
+        if (k == 0) {
+            buildTails(r);
+            std::copy(tail(k), tail(k) + m_words, out);
+            return;
+        }
+        // The window's rows past its own block's end: the next block's first k.
+        const std::uint64_t joining = r + m_height - 1;
+        for (std::size_t w = 0; w < m_words; ++w) {
+            m_head[w] = (k == 1 ? ~std::uint64_t{0} : m_head[w]) & usable(joining, w);
+            out[w] = tail(k)[w] & m_head[w];
+        }
+    }
+
+private:
+    // tail(k) = AND of the usable rows first + k .. the block's last row.
+    void buildTails(std::size_t first) {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(m_height, m_rows - first));
+        for (std::size_t w = 0; w < m_words; ++w) tail(count - 1)[w] = usable(first + count - 1, w);
+        for (std::size_t k = count - 1; k-- > 0;)
+            for (std::size_t w = 0; w < m_words; ++w) tail(k)[w] = tail(k + 1)[w] & usable(first + k, w);
+    }
+    // Empty bits of row i where it can give room: never the last row or past it.
+    std::uint64_t usable(std::uint64_t i, std::size_t w) const noexcept {
+        return i + 1 < m_rows ? m_empty.row(static_cast<std::size_t>(i))[w] : 0;
+    }
+    std::uint64_t* tail(std::size_t k) noexcept { return m_tails.data() + k * m_words; }
+
+    const placement::EmptyBits& m_empty;
+    std::size_t m_rows;
+    std::size_t m_words;
+    std::uint64_t m_height;
+    bool m_possible;
+    std::vector<std::uint64_t> m_tails;
+    std::vector<std::uint64_t> m_head;
+};
 
 // One axis of a corner-first scan: the k-th line visited, counted from the
 // corner's side.
@@ -32,10 +125,14 @@ struct LineOrder {
     std::uint32_t at(std::uint32_t k) const noexcept { return fromLast ? count - 1 - k : k; }
 };
 
-// Column-by-column scans walk strips this wide down the rows instead of one
-// column at a time: a strip of 64-bit cells is one cache line per row, where a
-// single column would cost a line per cell on a wide sheet.
-constexpr std::uint32_t kStripWidth = 8;
+// Column-by-column scans walk strips of columns down the rows instead of one
+// column at a time. The first strip is one 4 KiB page of cells per row; each
+// later one is as wide as all before it. A find in the first columns so stops
+// after reading a page of every row, at most about twice the columns up to the
+// find are read, and a sheet without a match is read mostly in strips wide
+// enough to stream like a row-by-row scan (narrow strips cost a page walk and a
+// fresh prefetch stream per row and strip).
+constexpr std::uint32_t kFirstStripWidth = 512;
 
 }  // namespace
 
@@ -85,35 +182,57 @@ bool Cellmap::getEmptySpaces(std::uint32_t partRows, std::uint32_t partCols) {
 }
 
 CellmapPtr Cellmap::getFitCells(std::uint32_t partRows, std::uint32_t partCols) const {
-    auto fit = std::make_shared<Cellmap>(*this, DoNotCopyCellValues, kNoHorizontalRoom | kNoVerticalRoom);
-    if (isEmpty() || !cellsMatchCounts()) return fit;
+    if (isEmpty() || !cellsMatchCounts())
+        return std::make_shared<Cellmap>(*this, DoNotCopyCellValues, kNoHorizontalRoom | kNoVerticalRoom);
     const std::size_t rows = m_rows;
     const std::size_t cols = m_cols;
+    placement::EmptyBits empty(m_cells.data(), rows, cols);
+    const std::size_t words = empty.words();
+    RoomDown roomDown(empty, rows, partRows);
     // Sizes near 2^32 must not wrap: a part of that extent fits nowhere.
-    const std::uint64_t needAcross = std::uint64_t{partCols} + 1;
-    const std::uint64_t needDown = std::uint64_t{partRows} + 1;
-    const Cell* const src = m_cells.data();
-    Cell* const out = fit->m_cells.data();
+    const bool roomAcrossAnywhere = std::uint64_t{partCols} + 1 < cols;
+    const std::uint64_t lastWordMask =
+        cols % placement::kWordBits == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (cols % placement::kWordBits)) - 1;
 
-    // One row-major pass. A position has room across (down) once the run of
-    // empty cells ending at the current cell, the last column (row) excluded,
-    // has partCols + 1 (partRows + 1) cells: the run's first cell then is the
-    // position. A running count per row and per column replaces run lists.
-    std::vector<std::uint32_t> down(cols, 0);
+    // Each row of the map is put together in a buffer that stays in the cache
+    // and appended once: no map cell is written twice.
+    std::vector<std::uint64_t> across(words), down(words), occupied(words), corner(words);
+    std::vector<Cell> fitRow(words * placement::kWordBits);
+    std::vector<Cell> cells;
+    cells.reserve(rows * cols);
     for (std::size_t r = 0; r < rows; ++r) {
-        const Cell* const line = src + r * cols;
-        const bool lastRow = r + 1 == rows;
-        std::uint64_t across = 0;
-        for (std::size_t c = 0; c < cols; ++c) {
-            const bool empty = line[c].isEmpty();
-            across = empty && c + 1 < cols ? across + 1 : 0;
-            if (across >= needAcross) clearBits(out[r * cols + (c - partCols)], kNoHorizontalRoom);
-            down[c] = empty && !lastRow ? down[c] + 1 : 0;
-            if (down[c] >= needDown) clearBits(out[(r - partRows) * cols + c], kNoVerticalRoom);
-            if (!empty && r >= partRows && c >= partCols)
-                setBits(out[(r - partRows) * cols + (c - partCols)], kFarCornerOccupied);
+        // Reading the sheet only as far as this row needs keeps its reads
+        // and the map's writes in one stream.
+        empty.packThrough(r + std::uint64_t{partRows});
+        // Room across: partCols + 1 empty cells from c on, the last column excluded.
+        if (roomAcrossAnywhere) {
+            std::copy(empty.row(r), empty.row(r) + words, across.begin());
+            across[(cols - 1) / placement::kWordBits] &= ~(std::uint64_t{1} << ((cols - 1) % placement::kWordBits));
+            placement::windowAnd(across.data(), words, std::uint64_t{partCols} + 1);
+        } else {
+            std::fill(across.begin(), across.end(), 0);
         }
+        roomDown.nextRow(r, down.data());
+        // The far corner of (r, c) is (r + partRows, c + partCols).
+        const std::uint64_t cornerRow = r + std::uint64_t{partRows};
+        if (cornerRow < rows && partCols < cols) {
+            const std::uint64_t* const line = empty.row(cornerRow);
+            for (std::size_t w = 0; w < words; ++w) occupied[w] = ~line[w];
+            occupied[words - 1] &= lastWordMask;
+            placement::shiftedInto(occupied.data(), corner.data(), words, partCols);
+        } else {
+            std::fill(corner.begin(), corner.end(), 0);
+        }
+        for (std::size_t w = 0; w < words; ++w)
+            putFitCells(~across[w], ~down[w], corner[w], fitRow.data() + w * placement::kWordBits);
+        cells.insert(cells.end(), fitRow.begin(), fitRow.begin() + static_cast<std::ptrdiff_t>(cols));
     }
+
+    // A grid of no rows takes this grid's geometry without allocating cells.
+    auto fit = std::make_shared<Cellmap>(m_resolution, 0u, m_cols, m_minXLoc, m_minYLoc, m_xOrigin, m_yOrigin,
+                                         m_xLength, m_yLength, 0u);
+    fit->m_rows = m_rows;
+    fit->m_cells = std::move(cells);
     return fit;
 }
 
@@ -152,8 +271,8 @@ bool Cellmap::getFirstCellLocation(const Cell& value, NestCorner corner, NestDir
     // Within a strip the first match of each row narrows the columns that
     // can still win; rows come in scan order, so a later row never replaces
     // an earlier find in the same column.
-    for (std::uint32_t first = 0; first < m_cols; first += std::min(kStripWidth, m_cols - first)) {
-        const std::uint32_t width = std::min(kStripWidth, m_cols - first);
+    for (std::uint32_t first = 0, width = 0; first < m_cols; first += width) {
+        width = std::min(std::max(kFirstStripWidth, first), m_cols - first);
         std::uint32_t best = width;
         std::uint32_t bestRow = 0;
         for (std::uint32_t i = 0; i < m_rows && best != 0; ++i) {

@@ -345,3 +345,62 @@ TEST(FreeSpace, MatchesTheRunListAlgorithmsOnRandomGrids) {
         }
     }
 }
+
+// Grids past one 64-cell word across and down, part sizes at the word edges:
+// the fit map is built from packed rows of bits, and its room-down windows come
+// in blocks of partRows + 1 rows.
+TEST(FreeSpace, FitMapsMatchTheRunListsAcrossWordEdges) {
+    std::mt19937 gen(7u);
+    const std::pair<std::size_t, std::size_t> shapes[] = {{1, 64}, {64, 1}, {65, 63}, {70, 65},
+                                                          {130, 128}, {67, 129}, {3, 200}, {200, 3}};
+    for (const auto& [rows, cols] : shapes) {
+        const Rows sheet = randomRows(gen, rows, cols);
+        const Cellmap g = grid(sheet);
+        const auto sizes = [&gen](std::size_t extent) {
+            std::vector<std::uint32_t> s = sizesFor(static_cast<std::uint32_t>(extent));
+            s.insert(s.end(), {31, 63, 64, 65, 127, 128});
+            if (extent >= 2) s.push_back(static_cast<std::uint32_t>(extent - 2));
+            s.push_back(std::uniform_int_distribution<std::uint32_t>(4, 140)(gen));
+            return s;
+        };
+        for (const std::uint32_t partRows : sizes(rows))
+            for (const std::uint32_t partCols : sizes(cols))
+                ASSERT_EQ(rowsOf(*g.getFitCells(partRows, partCols)), literalFitCells(sheet, partRows, partCols))
+                    << rows << " x " << cols << " part " << partRows << " x " << partCols;
+    }
+    // A sheet empty but for its last row and column, and a full one.
+    for (const std::uint64_t fill : {0u, 4u}) {
+        Rows sheet(66, std::vector<std::uint64_t>(131, fill));
+        sheet.back().back() = 4;
+        const Cellmap g = grid(sheet);
+        for (const std::uint32_t part : {0u, 1u, 63u, 64u, 65u, 129u})
+            ASSERT_EQ(rowsOf(*g.getFitCells(part, part)), literalFitCells(sheet, part, part)) << fill << " " << part;
+    }
+}
+
+// Column-by-column scans read the sheet in strips of columns; wide sheets with
+// a few scattered matches make the answer lie in any strip, or in none.
+TEST(FreeSpace, FirstCellOnWideSheetsMatchesTheLiteralScan) {
+    std::mt19937 gen(11u);
+    for (int trial = 0; trial < 40; ++trial) {
+        const std::size_t rows = std::uniform_int_distribution<std::size_t>(1, 80)(gen);
+        const std::size_t cols = std::uniform_int_distribution<std::size_t>(500, 1600)(gen);
+        Rows sheet(rows, std::vector<std::uint64_t>(cols, 0));
+        const int matches = std::uniform_int_distribution<int>(0, 3)(gen);
+        for (int m = 0; m < matches; ++m)
+            sheet[std::uniform_int_distribution<std::size_t>(0, rows - 1)(gen)]
+                 [std::uniform_int_distribution<std::size_t>(0, cols - 1)(gen)] = 7;
+        const Cellmap g = grid(sheet);
+        for (int corner = 0; corner < 4; ++corner) {
+            for (const bool rowByRow : {true, false}) {
+                const auto direction = rowByRow ? NestDirection::RowByRow : NestDirection::ColumnByColumn;
+                std::uint32_t row = 99, col = 99, wantRow = 99, wantCol = 99;
+                const bool want = literalFirstCell(sheet, 7, corner, rowByRow, wantRow, wantCol);
+                ASSERT_EQ(g.getFirstCellLocation(Cell(7u), static_cast<NestCorner>(corner), direction, row, col), want)
+                    << "trial " << trial << " corner " << corner;
+                ASSERT_EQ(std::make_pair(row, col), std::make_pair(wantRow, wantCol))
+                    << "trial " << trial << " corner " << corner << " rowByRow " << rowByRow;
+            }
+        }
+    }
+}
