@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "GridRows.h"
+#include "placement/GridRows.h"
 
 using namespace ZEL;
 using namespace placementtest;
@@ -167,7 +167,7 @@ TEST(FreeSpace, EmptySpacesMarkNarrowThenShortGaps) {
         {"premarked", {{1, 2, 0}, {4, 4, 4}}, 1, 0, true, {{1, 2, 2}, {4, 4, 4}}},
     };
     for (const auto& t : cases) {
-        Cellmap g = grid(t.sheet);
+        Cellmap g = gridOf(t.sheet);
         EXPECT_EQ(g.getEmptySpaces(t.partRows, t.partCols), t.result) << t.name;
         EXPECT_EQ(rowsOf(g), t.marked) << t.name;
     }
@@ -199,7 +199,7 @@ TEST(FreeSpace, FitMaps) {
          {{3, 3, 3, 3, 3, 3}, {3, 3, 3, 3, 3, 3}, {3, 3, 3, 3, 3, 3}, {3, 3, 3, 3, 3, 3}}},
     };
     for (const auto& t : cases) {
-        const Cellmap g = grid(t.sheet);
+        const Cellmap g = gridOf(t.sheet);
         const CellmapPtr fit = g.getFitCells(t.partRows, t.partCols);
         ASSERT_TRUE(fit) << t.name;
         EXPECT_EQ(rowsOf(*fit), t.fit) << t.name;
@@ -226,7 +226,7 @@ TEST(FreeSpace, FitMapKeepsTheSheetsGeometry) {
 }
 
 TEST(FreeSpace, FirstCellFromEachCornerAndDirection) {
-    const CellmapPtr fit = grid(kSheet).getFitCells(1, 1);
+    const CellmapPtr fit = gridOf(kSheet).getFitCells(1, 1);
     struct Case {
         std::uint64_t value;
         NestCorner corner;
@@ -259,7 +259,7 @@ TEST(FreeSpace, FirstCellFromEachCornerAndDirection) {
             << static_cast<int>(t.direction);
     }
 
-    const Cellmap sheet = grid(kSheet);
+    const Cellmap sheet = gridOf(kSheet);
     std::uint32_t row = 99, col = 99;
     ASSERT_TRUE(sheet.getFirstCellLocation(Cell(4u), NestCorner::LastRowFirstColumn, rowByRow, row, col));
     EXPECT_EQ(std::make_pair(row, col), std::make_pair(2u, 4u));
@@ -268,7 +268,7 @@ TEST(FreeSpace, FirstCellFromEachCornerAndDirection) {
 }
 
 TEST(FreeSpace, FailedSearchLeavesRowAndColumn) {
-    const Cellmap sheet = grid(kSheet);
+    const Cellmap sheet = gridOf(kSheet);
     const Cellmap noCols(kUnit, 4, 0, 0u);
     struct Case {
         const char* name;
@@ -292,7 +292,7 @@ TEST(FreeSpace, FailedSearchLeavesRowAndColumn) {
 
 // A grid whose cells were moved away keeps its counts: nothing may be read.
 TEST(FreeSpace, MovedFromGridHasNoFreeSpace) {
-    Cellmap source = grid(kSheet);
+    Cellmap source = gridOf(kSheet);
     const Cellmap taken(std::move(source));
     ASSERT_EQ(source.rows(), 4u);  // NOLINT(bugprone-use-after-move): the point of the test
     EXPECT_FALSE(source.getEmptySpaces(1, 1));
@@ -310,7 +310,7 @@ TEST(FreeSpace, MatchesTheRunListAlgorithmsOnRandomGrids) {
         const std::size_t rows = std::uniform_int_distribution<std::size_t>(1, 9)(gen);
         const std::size_t cols = std::uniform_int_distribution<std::size_t>(1, 19)(gen);
         const Rows sheet = randomRows(gen, rows, cols);
-        const Cellmap g = grid(sheet);
+        const Cellmap g = gridOf(sheet);
         for (const std::uint32_t partRows : sizesFor(static_cast<std::uint32_t>(rows))) {
             for (const std::uint32_t partCols : sizesFor(static_cast<std::uint32_t>(cols))) {
                 ASSERT_EQ(rowsOf(*g.getFitCells(partRows, partCols)), literalFitCells(sheet, partRows, partCols))
@@ -325,7 +325,7 @@ TEST(FreeSpace, MatchesTheRunListAlgorithmsOnRandomGrids) {
         }
         // Search a fit map, where zeros are sparse and clustered, and the sheet itself.
         const Rows fit = literalFitCells(sheet, 1, 1);
-        const Cellmap fitMap = grid(fit);
+        const Cellmap fitMap = gridOf(fit);
         for (int corner = 0; corner < 5; ++corner) {
             for (const bool rowByRow : {true, false}) {
                 const auto direction = rowByRow ? NestDirection::RowByRow : NestDirection::ColumnByColumn;
@@ -355,7 +355,7 @@ TEST(FreeSpace, FitMapsMatchTheRunListsAcrossWordEdges) {
                                                           {130, 128}, {67, 129}, {3, 200}, {200, 3}};
     for (const auto& [rows, cols] : shapes) {
         const Rows sheet = randomRows(gen, rows, cols);
-        const Cellmap g = grid(sheet);
+        const Cellmap g = gridOf(sheet);
         const auto sizes = [&gen](std::size_t extent) {
             std::vector<std::uint32_t> s = sizesFor(static_cast<std::uint32_t>(extent));
             s.insert(s.end(), {31, 63, 64, 65, 127, 128});
@@ -372,7 +372,7 @@ TEST(FreeSpace, FitMapsMatchTheRunListsAcrossWordEdges) {
     for (const std::uint64_t fill : {0u, 4u}) {
         Rows sheet(66, std::vector<std::uint64_t>(131, fill));
         sheet.back().back() = 4;
-        const Cellmap g = grid(sheet);
+        const Cellmap g = gridOf(sheet);
         for (const std::uint32_t part : {0u, 1u, 63u, 64u, 65u, 129u})
             ASSERT_EQ(rowsOf(*g.getFitCells(part, part)), literalFitCells(sheet, part, part)) << fill << " " << part;
     }
@@ -390,7 +390,7 @@ TEST(FreeSpace, FirstCellOnWideSheetsMatchesTheLiteralScan) {
         for (int m = 0; m < matches; ++m)
             sheet[std::uniform_int_distribution<std::size_t>(0, rows - 1)(gen)]
                  [std::uniform_int_distribution<std::size_t>(0, cols - 1)(gen)] = 7;
-        const Cellmap g = grid(sheet);
+        const Cellmap g = gridOf(sheet);
         for (int corner = 0; corner < 4; ++corner) {
             for (const bool rowByRow : {true, false}) {
                 const auto direction = rowByRow ? NestDirection::RowByRow : NestDirection::ColumnByColumn;

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "GridRows.h"
+#include "placement/GridRows.h"
 
 using namespace ZEL;
 using namespace placementtest;
@@ -117,7 +117,7 @@ TEST(Selection, Centroids) {
         {"allLayers", {{2, 0, 0}, {0, 0, 0}, {0, 0, 4}}, ~std::uint64_t{0}, {1u, 1u}},
     };
     for (const auto& t : cases) {
-        const Cellmap g = grid(t.cells, -4, 10);
+        const Cellmap g = gridOf(t.cells, -4, 10);
         EXPECT_EQ(g.getCentroid(std::bitset<64>(t.mask)), t.centroid) << t.name;
         const auto [col, row] = t.centroid;
         EXPECT_EQ(g.getAdjustedCentroid(std::bitset<64>(t.mask)),
@@ -144,7 +144,7 @@ TEST(Selection, NonEmptyLinesSkipTheLastOne) {
         {"maskZero", {{1, 1}, {1, 1}}, 0, 0, 0},
     };
     for (const auto& t : cases) {
-        const Cellmap g = grid(t.cells);
+        const Cellmap g = gridOf(t.cells);
         EXPECT_EQ(g.numNonEmptyColumns(Cell(t.mask)), t.columns) << t.name;
         EXPECT_EQ(g.numNonEmptyRows(Cell(t.mask)), t.rows) << t.name;
     }
@@ -152,7 +152,7 @@ TEST(Selection, NonEmptyLinesSkipTheLastOne) {
 
 // A grid whose cells were moved away keeps its counts: nothing may be read.
 TEST(Selection, MovedFromGridSelectsNothing) {
-    Cellmap source = grid({{1, 1, 1}, {1, 1, 1}}, 3, -2);
+    Cellmap source = gridOf({{1, 1, 1}, {1, 1, 1}}, 3, -2);
     const Cellmap taken(std::move(source));
     ASSERT_EQ(source.rows(), 2u);  // NOLINT(bugprone-use-after-move): the point of the test
     EXPECT_TRUE(source.getRow(0).empty());
