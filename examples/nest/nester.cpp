@@ -26,6 +26,25 @@ Mask filledMask(const ZEL::Cellmap& grid) {
     return m;
 }
 
+// The maximal runs of set cells of each row, top row first.
+std::vector<RowRun> runsOf(const Mask& mask, std::uint32_t rows, std::uint32_t cols) {
+    std::vector<RowRun> runs;
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        const std::uint8_t* row = mask.data() + std::size_t{i} * cols;
+        for (std::uint32_t j = 0; j < cols;) {
+            if (!row[j]) {
+                ++j;
+                continue;
+            }
+            std::uint32_t end = j;
+            while (end < cols && row[end]) ++end;
+            runs.push_back({i, j, end});
+            j = end;
+        }
+    }
+    return runs;
+}
+
 // Cells whose square lies closer than `radius` cells to the square of a set
 // cell: for a centre offset (dx, dy) the squares are
 // sqrt(max(0, |dx| - 1)^2 + max(0, |dy| - 1)^2) cells apart. So two shapes
@@ -45,25 +64,15 @@ Mask dilate(const Mask& mask, std::uint32_t rows, std::uint32_t cols, std::uint3
     }
     const std::size_t stride = std::size_t{cols} + 1;
     std::vector<std::int32_t> diff(stride * rows, 0);
-    for (std::uint32_t i = 0; i < rows; ++i) {
-        const std::uint8_t* row = mask.data() + std::size_t{i} * cols;
-        for (std::uint32_t j = 0; j < cols;) {
-            if (!row[j]) {
-                ++j;
-                continue;
-            }
-            std::uint32_t end = j;
-            while (end < cols && row[end]) ++end;
-            for (std::int64_t dy = -r; dy <= r; ++dy) {
-                const std::int64_t ii = static_cast<std::int64_t>(i) + dy;
-                if (ii < 0 || ii >= static_cast<std::int64_t>(rows)) continue;
-                const std::int64_t w = halfWidth[dy + r];
-                const std::int64_t a = std::max<std::int64_t>(0, static_cast<std::int64_t>(j) - w);
-                const std::int64_t b = std::min<std::int64_t>(cols, static_cast<std::int64_t>(end) + w);
-                diff[static_cast<std::size_t>(ii) * stride + static_cast<std::size_t>(a)] += 1;
-                diff[static_cast<std::size_t>(ii) * stride + static_cast<std::size_t>(b)] -= 1;
-            }
-            j = end;
+    for (const RowRun& run : runsOf(mask, rows, cols)) {
+        for (std::int64_t dy = -r; dy <= r; ++dy) {
+            const std::int64_t ii = static_cast<std::int64_t>(run.row) + dy;
+            if (ii < 0 || ii >= static_cast<std::int64_t>(rows)) continue;
+            const std::int64_t w = halfWidth[dy + r];
+            const std::int64_t a = std::max<std::int64_t>(0, static_cast<std::int64_t>(run.begin) - w);
+            const std::int64_t b = std::min<std::int64_t>(cols, static_cast<std::int64_t>(run.end) + w);
+            diff[static_cast<std::size_t>(ii) * stride + static_cast<std::size_t>(a)] += 1;
+            diff[static_cast<std::size_t>(ii) * stride + static_cast<std::size_t>(b)] -= 1;
         }
     }
     Mask out(mask.size(), 0);
@@ -109,23 +118,6 @@ void fillEnclosed(Mask& mask, std::uint32_t rows, std::uint32_t cols) {
         if (!outside[k]) mask[k] = 1;
 }
 
-std::vector<RowRun> runsOf(const Mask& mask, std::uint32_t rows, std::uint32_t cols) {
-    std::vector<RowRun> runs;
-    for (std::uint32_t i = 0; i < rows; ++i) {
-        const std::uint8_t* row = mask.data() + std::size_t{i} * cols;
-        for (std::uint32_t j = 0; j < cols;) {
-            if (!row[j]) {
-                ++j;
-                continue;
-            }
-            std::uint32_t end = j;
-            while (end < cols && row[end]) ++end;
-            runs.push_back({i, j, end});
-            j = end;
-        }
-    }
-    return runs;
-}
 
 // rotate maps cells forward with truncation, which leaves pinholes in a
 // turned shape; an empty cell between two filled neighbours (left and
