@@ -106,16 +106,14 @@ TEST(IsCircular, ScoresAndBands) {
 }
 
 TEST(IsCircular, FailuresLeaveOrResetResults) {
-    auto movedFrom = std::make_shared<Cellmap>(kRes, 6u, 6u, 1u);
-    const Cellmap taken(std::move(*movedFrom));
-    const CellmapPtr unusable[] = {CellmapPtr(), std::make_shared<Cellmap>(kRes, 0u, 6u, 1u),
-                                   std::make_shared<Cellmap>(kRes, 6u, 0u, 1u), movedFrom};
-    for (const auto& g : unusable) {
+    for (const auto& [name, make] : zeltest::unusableGrids(6)) {
+        const CellmapPtr g = make();
         bool circle = true;
         double score = 12.5;
         auto band = CircularCheckTolarance::Within4Percent;
         EXPECT_EQ(CellmapUtils::isCircular(g, circle, score, band, kSteep, Cell::one(), Cell::one()),
-                  ErrorStatus::Failure);
+                  ErrorStatus::Failure)
+            << name;
         EXPECT_TRUE(circle);
         EXPECT_EQ(score, 12.5);
         EXPECT_EQ(band, CircularCheckTolarance::Within4Percent);

@@ -41,11 +41,7 @@ CellmapPtr block(int row0, int row1, int col0, int col1, std::initializer_list<s
     return gridPtr(r);
 }
 
-CellmapPtr movedAway() {
-    auto g = filled(2, 2);
-    Cellmap taken(std::move(*g));
-    return g;
-}
+CellmapPtr movedAway() { return zeltest::movedFrom(2, 2); }
 
 // The literal reading of isSame on an aligned pair, through
 // getAdjecentCells, to check the in-place neighbourhood lookup against.

@@ -326,21 +326,11 @@ TEST(FillAndIsolate, RandomGridsMatchTheTwoCopyDescription) {
 
 TEST(ConnectivityFailures, UnusableGridsChangeNothing) {
     const InPlace inPlace[] = {rowFill1, colFill1, convexFill, rowEdges, colEdges, convexEdges};
-    const std::function<CellmapPtr()> unusable[] = {
-        [] { return CellmapPtr(); },
-        [] { return std::make_shared<Cellmap>(kRes, 0u, 3u, 0u); },
-        [] { return std::make_shared<Cellmap>(kRes, 3u, 0u, 0u); },
-        [] {  // counts 2 x 2, cells moved away
-            auto g = std::make_shared<Cellmap>(kRes, 2u, 2u, 1u);
-            const Cellmap taken(std::move(*g));
-            return g;
-        },
-    };
-    for (const auto& make : unusable) {
+    for (const auto& [name, make] : zeltest::unusableGrids(3)) {
         for (const auto& op : inPlace) {
             CellmapPtr g = make();
             const Cellmap* before = g.get();
-            EXPECT_EQ(op(g), ErrorStatus::Failure);
+            EXPECT_EQ(op(g), ErrorStatus::Failure) << name;
             EXPECT_EQ(g.get(), before);
             if (g) {
                 EXPECT_EQ(g->numCells(), 0u);

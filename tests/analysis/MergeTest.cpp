@@ -20,11 +20,7 @@ using zeltest::rowsOf;
 
 using zeltest::kUnit;
 
-CellmapPtr movedAway() {
-    auto g = gridPtr({{1, 1}});
-    Cellmap taken(std::move(*g));
-    return g;
-}
+CellmapPtr movedAway() { return zeltest::movedFrom(1, 2); }
 
 }  // namespace
 

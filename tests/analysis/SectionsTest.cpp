@@ -399,19 +399,9 @@ TEST(SectionGeometry, NaNLengthsAndOffsetsAtTheLatticeEnd) {
 // ---- failures ----------------------------------------------------------------
 
 TEST(SectionFailures, UnusableSourcesLeaveOutputsUntouched) {
-    const std::function<CellmapPtr()> unusable[] = {
-        [] { return CellmapPtr(); },
-        [] { return std::make_shared<Cellmap>(kRes, 0u, 4u, 1u); },
-        [] { return std::make_shared<Cellmap>(kRes, 4u, 0u, 1u); },
-        [] {  // counts 30 x 30, cells moved away
-            auto g = std::make_shared<Cellmap>(kRes, 30u, 30u, 1u);
-            const Cellmap taken(std::move(*g));
-            return g;
-        },
-    };
-    for (const auto& make : unusable) {
+    for (const auto& [name, make] : zeltest::unusableGrids(30)) {
         RunList list = runs({{1, 2}});
-        EXPECT_EQ(CellmapUtils::getConsecutiveCountValuesInCellmap(make(), list), ErrorStatus::Failure);
+        EXPECT_EQ(CellmapUtils::getConsecutiveCountValuesInCellmap(make(), list), ErrorStatus::Failure) << name;
         EXPECT_EQ(list, runs({{1, 2}}));
 
         const CellmapPtr sentinel = gridPtr({{9}});

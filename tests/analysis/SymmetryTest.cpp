@@ -195,8 +195,7 @@ TEST(Symmetry, InPlaceNeighbourhoodAgreesWithTheListedOne) {
 }
 
 TEST(Symmetry, UnusableGridsLeaveTheOutputs) {
-    auto moved = std::make_shared<Cellmap>(kUnit, 2u, 2u, 1u);
-    Cellmap taken(std::move(*moved));
+    const CellmapPtr moved = zeltest::movedFrom(2, 2);
     const CellmapPtr keep = grid({{9}});
     for (const CellmapPtr& bad : {CellmapPtr(), std::make_shared<Cellmap>(kUnit, 3u, 0u, 0u), moved}) {
         bool symmetric = false;

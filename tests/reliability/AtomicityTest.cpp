@@ -10,30 +10,16 @@
 
 #include <zel/zel.h>
 
+#include "support/GridRows.h"
+
 using namespace ZEL;
 
 namespace {
 
 const Resolution kUnit(1.0, MapStrategy::Round, BBoxStrategy::Default);
 
-CellmapPtr movedFrom() {
-    auto g = std::make_shared<Cellmap>(kUnit, 3u, 3u, 1u);
-    Cellmap taken(std::move(*g));
-    (void)taken;
-    return g;
-}
-
-struct Unusable {
-    const char* name;
-    std::function<CellmapPtr()> make;
-};
-
-const Unusable kUnusable[] = {
-    {"empty handle", [] { return CellmapPtr(); }},
-    {"0 rows", [] { return std::make_shared<Cellmap>(kUnit, 0u, 4u, 1u); }},
-    {"0 columns", [] { return std::make_shared<Cellmap>(kUnit, 4u, 0u, 1u); }},
-    {"moved-from", movedFrom},
-};
+using zeltest::movedFrom;
+const std::vector<zeltest::Unusable> kUnusable = zeltest::unusableGrids();
 
 // A recognisable grid that output handles hold before each call.
 CellmapPtr sentinel() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <tuple>
@@ -38,6 +39,30 @@ inline ZEL::Cellmap grid(const Rows& rows, const ZEL::Resolution& res = kUnit) {
 inline ZEL::CellmapPtr gridPtr(const Rows& rows, std::int32_t minXLoc = 0, std::int32_t minYLoc = 0,
                                const ZEL::Resolution& res = kUnit) {
     return std::make_shared<ZEL::Cellmap>(gridOf(rows, minXLoc, minYLoc, res));
+}
+
+/// A grid that kept its counts (rows x cols) but whose cells were moved away.
+inline ZEL::CellmapPtr movedFrom(std::uint32_t rows = 3, std::uint32_t cols = 3) {
+    auto g = std::make_shared<ZEL::Cellmap>(kUnit, rows, cols, 1u);
+    const ZEL::Cellmap taken(std::move(*g));
+    return g;
+}
+
+/// One kind of grid every operation must refuse without touching anything.
+struct Unusable {
+    const char* name;
+    std::function<ZEL::CellmapPtr()> make;
+};
+
+/// An empty handle, 0 rows, 0 columns, and cells moved away; the filled
+/// ones are side cells long (their cells are 1).
+inline std::vector<Unusable> unusableGrids(std::uint32_t side = 4) {
+    return {
+        {"empty handle", [] { return ZEL::CellmapPtr(); }},
+        {"0 rows", [side] { return std::make_shared<ZEL::Cellmap>(kUnit, 0u, side, 1u); }},
+        {"0 columns", [side] { return std::make_shared<ZEL::Cellmap>(kUnit, side, 0u, 1u); }},
+        {"moved-from", [side] { return movedFrom(side, side); }},
+    };
 }
 
 /// The cells as rows; a grid whose array disagrees with its counts gives
