@@ -131,8 +131,8 @@ def verdict(row):
     return "MISS " + "+".join(misses) if misses else "ok"
 
 
-def fmt(x, spec):
-    return "-" if x is None or x != x else format(x, spec)
+def fmt(x, layout):
+    return "-" if x is None or x != x else format(x, layout)
 
 
 def render(context, base, rows, errors, markdown):

@@ -39,7 +39,7 @@ struct Blocked {
     double cx = 0, cy = 0, r = 0;           // disc
 };
 
-struct SheetSpec {
+struct SheetLayout {
     double width = 1000.0;
     double height = 500.0;
     std::vector<Blocked> blocked;

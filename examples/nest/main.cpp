@@ -285,7 +285,7 @@ int run(const Config& cfg, const std::vector<nest::PartSpec>& specs) {
         std::cerr << "nest: margin " << cfg.margin << " clamped to " << margin << '\n';
     }
     const ZEL::Resolution res(cell, ZEL::MapStrategy::Round, ZEL::BBoxStrategy::Default);
-    nest::SheetSpec sheetSpec;
+    nest::SheetLayout sheetSpec;
     sheetSpec.width = cfg.width;
     sheetSpec.height = cfg.height;
     if (cfg.holes) sheetSpec.blocked = nest::defaultHoles(cfg.width, cfg.height);

@@ -186,13 +186,13 @@ std::uint32_t padSide(ZEL::Cellmap& g, unsigned char side, double spacing, std::
 
 }  // namespace
 
-ZEL::Cellmap buildSheet(const SheetSpec& spec, const ZEL::Resolution& res, double margin) {
-    const double w = spec.width, h = spec.height, v = res.value();
+ZEL::Cellmap buildSheet(const SheetLayout& layout, const ZEL::Resolution& res, double margin) {
+    const double w = layout.width, h = layout.height, v = res.value();
     ZEL::AliveCellList points;
     // The two corners fix the grid's extent; their value 0 leaves the cells free.
     ZEL::CellmapUtils::addAliveCell(points, 0.0, 0.0, 0);
     ZEL::CellmapUtils::addAliveCell(points, w, h, 0);
-    for (const Blocked& b : spec.blocked) sampleBlocked(b, w, h, v / 2, kHoleBit, points);
+    for (const Blocked& b : layout.blocked) sampleBlocked(b, w, h, v / 2, kHoleBit, points);
     ZEL::Cellmap sheet(res, points, false);
     if (sheet.isEmpty()) return sheet;
 

@@ -23,7 +23,7 @@ inline constexpr unsigned kPartLayers = 62;
 /// Builds the sheet: a grid over [0, width] x [0, height] from points, with
 /// holes and defects as kHoleBit cells and the margin as kMarginBit cells
 /// along the outer edge and around every hole and defect.
-ZEL::Cellmap buildSheet(const SheetSpec& spec, const ZEL::Resolution& res, double margin);
+ZEL::Cellmap buildSheet(const SheetLayout& layout, const ZEL::Resolution& res, double margin);
 
 /// A filled run of a grid row: columns [begin, end) of row `row`.
 struct RowRun {
