@@ -39,8 +39,8 @@ Shape ring(double outer, double inner) {
     return s;
 }
 
-PartSpec part(const char* name, int count, Turns turns, bool mirror, Shape shape) {
-    PartSpec p;
+PartDesign part(const char* name, int count, Turns turns, bool mirror, Shape shape) {
+    PartDesign p;
     p.name = name;
     p.count = count;
     p.turns = turns;
@@ -116,7 +116,7 @@ bool enclosesArea(const std::vector<Vec2>& v) {
 }
 
 // Parses one non-blank line; returns an empty string or what is wrong with it.
-std::string parseLine(const std::vector<std::string>& tok, PartSpec& out) {
+std::string parseLine(const std::vector<std::string>& tok, PartDesign& out) {
     if (tok.size() < 4) return "expected NAME COUNT ORIENTATIONS SHAPE NUMBERS..., got " +
                                std::to_string(tok.size()) + " field(s)";
     if (!validName(tok[0])) return "bad part name '" + tok[0] + "' (use up to 32 letters, digits, '-', '_', '.')";
@@ -180,7 +180,7 @@ std::vector<Blocked> defaultHoles(double width, double height) {
     return {round, rect, defect};
 }
 
-std::vector<PartSpec> defaultParts() {
+std::vector<PartDesign> defaultParts() {
     const std::vector<Vec2> bracket = {{0, 0}, {160, 0}, {160, 50}, {50, 50}, {50, 120}, {0, 120}};
     const std::vector<Vec2> corner = {{0, 0}, {90, 0}, {90, 30}, {30, 30}, {30, 70}, {0, 70}};
     const std::vector<Vec2> gusset = {{0, 0}, {150, 0}, {0, 100}};
@@ -199,8 +199,8 @@ std::vector<PartSpec> defaultParts() {
     };
 }
 
-bool readParts(std::istream& in, const std::string& fileName, std::vector<PartSpec>& parts, std::string& error) {
-    std::vector<PartSpec> result;
+bool readParts(std::istream& in, const std::string& fileName, std::vector<PartDesign>& parts, std::string& error) {
+    std::vector<PartDesign> result;
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {
@@ -212,7 +212,7 @@ bool readParts(std::istream& in, const std::string& fileName, std::vector<PartSp
         std::vector<std::string> tok;
         for (std::string w; words >> w;) tok.push_back(w);
         if (tok.empty()) continue;
-        PartSpec p;
+        PartDesign p;
         const std::string what = parseLine(tok, p);
         if (!what.empty()) {
             error = fileName + ":" + std::to_string(lineNo) + ": " + what;
@@ -244,7 +244,7 @@ Vec2 shapeSize(const Shape& shape) {
     return {x1 - x0, y1 - y0};
 }
 
-bool mayFit(const PartSpec& part, double width, double height) {
+bool mayFit(const PartDesign& part, double width, double height) {
     const Vec2 size = shapeSize(part.shape);
     const double w = size.first, h = size.second;
     switch (part.turns) {

@@ -24,7 +24,7 @@ struct Shape {
 /// Turns a part may take; mirroring is a separate flag.
 enum class Turns { None, Half, Quarter, Eighth };
 
-struct PartSpec {
+struct PartDesign {
     std::string name;
     int count = 1;
     Turns turns = Turns::Quarter;
@@ -50,12 +50,12 @@ struct SheetLayout {
 std::vector<Blocked> defaultHoles(double width, double height);
 
 /// The embedded part list of the default job.
-std::vector<PartSpec> defaultParts();
+std::vector<PartDesign> defaultParts();
 
 /// Reads a parts file (format in the --help text). On a malformed line
 /// returns false with error = "<file>:<line>: <what is wrong>" and leaves
 /// parts as it was.
-bool readParts(std::istream& in, const std::string& fileName, std::vector<PartSpec>& parts, std::string& error);
+bool readParts(std::istream& in, const std::string& fileName, std::vector<PartDesign>& parts, std::string& error);
 
 /// Width and height of the shape's bounding box.
 Vec2 shapeSize(const Shape& shape);
@@ -63,7 +63,7 @@ Vec2 shapeSize(const Shape& shape);
 /// False when the part cannot fit a sheet of the given size in any of its
 /// orientations (judged by its bounding box), so it need not be rasterised:
 /// a part far larger than the sheet would cost memory for nothing.
-bool mayFit(const PartSpec& part, double width, double height);
+bool mayFit(const PartDesign& part, double width, double height);
 
 /// "none", "half", "quarter" or "eighth", with "+mirror" when mirroring is allowed.
 std::string orientationName(Turns turns, bool mirror);

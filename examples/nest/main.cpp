@@ -261,7 +261,7 @@ bool writeLayers(const std::string& path, const ZEL::Cellmap& sheet, std::uint32
     return static_cast<bool>(out.flush());
 }
 
-int run(const Config& cfg, const std::vector<nest::PartSpec>& specs) {
+int run(const Config& cfg, const std::vector<nest::PartDesign>& specs) {
     const auto start = std::chrono::steady_clock::now();
 
     // ---- resolution and sheet --------------------------------------------
@@ -303,7 +303,7 @@ int run(const Config& cfg, const std::vector<nest::PartSpec>& specs) {
     std::vector<std::vector<nest::Orientation>> orientations;
     std::vector<Instance> instances;
     for (std::size_t k = 0; k < specs.size(); ++k) {
-        const nest::PartSpec& p = specs[k];
+        const nest::PartDesign& p = specs[k];
         // A part that cannot fit the sheet is never rasterised: it gets no
         // orientation, so it is reported as not placed, and comes last.
         std::uint32_t cells = 0;
@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
     }
 
     // Everything the job needs is read and checked before anything is written.
-    std::vector<nest::PartSpec> specs = nest::defaultParts();
+    std::vector<nest::PartDesign> specs = nest::defaultParts();
     if (!cfg.partsFile.empty()) {
         std::ifstream in(cfg.partsFile);
         if (!in) {
@@ -434,7 +434,7 @@ int main(int argc, char** argv) {
         }
     }
     long total = 0;
-    for (const nest::PartSpec& p : specs) total += p.count;
+    for (const nest::PartDesign& p : specs) total += p.count;
     if (total > kMaxParts) {
         std::cerr << "nest: " << cfg.partsFile << ": " << total << " parts in all; at most " << kMaxParts
                   << " are allowed\n";
