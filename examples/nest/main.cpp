@@ -261,7 +261,7 @@ bool writeLayers(const std::string& path, const ZEL::Cellmap& sheet, std::uint32
     return static_cast<bool>(out.flush());
 }
 
-int run(const Config& cfg, const std::vector<nest::PartDesign>& specs) {
+int run(const Config& cfg, const std::vector<nest::PartDesign>& designs) {
     const auto start = std::chrono::steady_clock::now();
 
     // ---- resolution and sheet --------------------------------------------
@@ -285,12 +285,12 @@ int run(const Config& cfg, const std::vector<nest::PartDesign>& specs) {
         std::cerr << "nest: margin " << cfg.margin << " clamped to " << margin << '\n';
     }
     const ZEL::Resolution res(cell, ZEL::MapStrategy::Round, ZEL::BBoxStrategy::Default);
-    nest::SheetLayout sheetSpec;
-    sheetSpec.width = cfg.width;
-    sheetSpec.height = cfg.height;
-    if (cfg.holes) sheetSpec.blocked = nest::defaultHoles(cfg.width, cfg.height);
-    sheetSpec.blocked.insert(sheetSpec.blocked.end(), cfg.blocked.begin(), cfg.blocked.end());
-    ZEL::Cellmap sheet = nest::buildSheet(sheetSpec, res, margin);
+    nest::SheetLayout sheetLayout;
+    sheetLayout.width = cfg.width;
+    sheetLayout.height = cfg.height;
+    if (cfg.holes) sheetLayout.blocked = nest::defaultHoles(cfg.width, cfg.height);
+    sheetLayout.blocked.insert(sheetLayout.blocked.end(), cfg.blocked.begin(), cfg.blocked.end());
+    ZEL::Cellmap sheet = nest::buildSheet(sheetLayout, res, margin);
 
     // ---- parts: rasterise each kind once, with all its orientations --------
     // The gap in whole cells, rounded up so that parts are never closer
@@ -302,8 +302,8 @@ int run(const Config& cfg, const std::vector<nest::PartDesign>& specs) {
     const auto gapCells = static_cast<std::uint32_t>(std::ceil(spacing / cell - 1e-9));
     std::vector<std::vector<nest::Orientation>> orientations;
     std::vector<Instance> instances;
-    for (std::size_t k = 0; k < specs.size(); ++k) {
-        const nest::PartDesign& p = specs[k];
+    for (std::size_t k = 0; k < designs.size(); ++k) {
+        const nest::PartDesign& p = designs[k];
         // A part that cannot fit the sheet is never rasterised: it gets no
         // orientation, so it is reported as not placed, and comes last.
         std::uint32_t cells = 0;
@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
     }
 
     // Everything the job needs is read and checked before anything is written.
-    std::vector<nest::PartDesign> specs = nest::defaultParts();
+    std::vector<nest::PartDesign> designs = nest::defaultParts();
     if (!cfg.partsFile.empty()) {
         std::ifstream in(cfg.partsFile);
         if (!in) {
@@ -428,20 +428,20 @@ int main(int argc, char** argv) {
             return kExitUsage;
         }
         std::string error;
-        if (!nest::readParts(in, cfg.partsFile, specs, error)) {
+        if (!nest::readParts(in, cfg.partsFile, designs, error)) {
             std::cerr << "nest: " << error << '\n';
             return kExitUsage;
         }
     }
     long total = 0;
-    for (const nest::PartDesign& p : specs) total += p.count;
+    for (const nest::PartDesign& p : designs) total += p.count;
     if (total > kMaxParts) {
         std::cerr << "nest: " << cfg.partsFile << ": " << total << " parts in all; at most " << kMaxParts
                   << " are allowed\n";
         return kExitUsage;
     }
     try {
-        return run(cfg, specs);
+        return run(cfg, designs);
     } catch (const std::bad_alloc&) {
         std::cerr << "nest: out of memory\n";
         return kExitOutput;
