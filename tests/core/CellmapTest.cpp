@@ -116,7 +116,7 @@ TEST(Cellmap, CopyMoveAndTaggedCopy) {
 
     Cellmap moved(std::move(a));
     EXPECT_EQ(moved.numCells(), 6u);
-    EXPECT_EQ(a.numCells(), 0u);  // NOLINT: moved-from state is specified
+    EXPECT_EQ(a.numCells(), 0u);  // NOLINT: the moved-from state is documented
     EXPECT_EQ(a.rows(), 2u);
     EXPECT_EQ(a.cols(), 3u);
     EXPECT_TRUE(a.isEmpty());
