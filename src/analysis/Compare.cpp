@@ -141,6 +141,19 @@ bool blockHasOccupancy(const Layer& second, std::uint32_t rowSpan, std::uint32_t
     return false;
 }
 
+/// Calls scan(filledA, filledB) with readers of frame column j of two rows:
+/// plain array reads when both rows lie whole and unreversed in their frames
+/// (the common case, which the compiler can vectorise), the clipped reads of
+/// Layer::Row otherwise.
+template <class Scan>
+bool scanRowPair(const Layer::Row& a, const Layer::Row& b, std::uint32_t cols, Scan scan) {
+    const Cell* pa = a.plain(cols);
+    const Cell* pb = b.plain(cols);
+    if (pa != nullptr && pb != nullptr)
+        return scan([pa](std::uint32_t j) { return pa[j].any(); }, [pb](std::uint32_t j) { return pb[j].any(); });
+    return scan([&a](std::uint32_t j) { return a.filled(j); }, [&b](std::uint32_t j) { return b.filled(j); });
+}
+
 /// The tolerant comparison of isSame on an aligned pair: every cell of
 /// `first`'s frame needs a cell of the same occupancy in `second`'s 3 x 3
 /// block at the same position. Failed positions get the difference mark in
@@ -151,26 +164,18 @@ bool sameWithinOneCell(const Layer& first, const Layer& second, Cell* marks, boo
     const std::uint32_t rowSpan = std::max(rows, second.frameRows());
     const std::uint32_t colSpan = std::max(cols, second.frameCols());
     bool same = true;
-    // Scans one row with the given readers of frame columns; false to stop.
-    auto scanRow = [&](std::uint32_t i, auto filledA, auto filledB) {
-        for (std::uint32_t j = 0; j < cols; ++j) {
-            const bool filled = filledA(j);
-            if (filled == filledB(j) || blockHasOccupancy(second, rowSpan, colSpan, i, j, filled)) continue;
-            same = false;
-            if (marks != nullptr) marks[static_cast<std::size_t>(i) * cols + j] |= Cell(kDifferenceMark);
-            if (stop) return false;
-        }
-        return true;
-    };
     for (std::uint32_t i = 0; i < rows; ++i) {
-        const Layer::Row rowA = first.row(i), rowB = second.row(i);
-        const Cell* a = rowA.plain(cols);
-        const Cell* b = rowB.plain(cols);
-        const bool goOn = a != nullptr && b != nullptr
-                              ? scanRow(i, [a](std::uint32_t j) { return a[j].any(); },
-                                        [b](std::uint32_t j) { return b[j].any(); })
-                              : scanRow(i, [&rowA](std::uint32_t j) { return rowA.filled(j); },
-                                        [&rowB](std::uint32_t j) { return rowB.filled(j); });
+        // Scans row i with the given readers of frame columns; false to stop.
+        const bool goOn = scanRowPair(first.row(i), second.row(i), cols, [&](auto filledA, auto filledB) {
+            for (std::uint32_t j = 0; j < cols; ++j) {
+                const bool filled = filledA(j);
+                if (filled == filledB(j) || blockHasOccupancy(second, rowSpan, colSpan, i, j, filled)) continue;
+                same = false;
+                if (marks != nullptr) marks[static_cast<std::size_t>(i) * cols + j] |= Cell(kDifferenceMark);
+                if (stop) return false;
+            }
+            return true;
+        });
         if (!goOn) return false;
     }
     return same;
@@ -185,22 +190,13 @@ bool sameWithinOneCell(const Layer& first, const Layer& second, Cell* marks, boo
 bool holdsWithinOneCell(const Layer& outer, const Layer& inner, std::uint32_t rows, std::uint32_t cols) noexcept {
     const std::uint32_t rowSpan = std::max(outer.frameRows(), inner.frameRows());
     const std::uint32_t colSpan = std::max(outer.frameCols(), inner.frameCols());
-    // Scans one row with the given readers of frame columns.
-    auto rowHeld = [&](std::uint32_t i, auto filledOuter, auto filledInner) {
-        for (std::uint32_t j = 0; j < cols; ++j)
-            if (filledInner(j) && !filledOuter(j) && !blockHasOccupancy(outer, rowSpan, colSpan, i, j, true))
-                return false;
-        return true;
-    };
     for (std::uint32_t i = 0; i < rows; ++i) {
-        const Layer::Row rowOuter = outer.row(i), rowInner = inner.row(i);
-        const Cell* o = rowOuter.plain(cols);
-        const Cell* n = rowInner.plain(cols);
-        const bool held = o != nullptr && n != nullptr
-                              ? rowHeld(i, [o](std::uint32_t j) { return o[j].any(); },
-                                        [n](std::uint32_t j) { return n[j].any(); })
-                              : rowHeld(i, [&rowOuter](std::uint32_t j) { return rowOuter.filled(j); },
-                                        [&rowInner](std::uint32_t j) { return rowInner.filled(j); });
+        const bool held = scanRowPair(outer.row(i), inner.row(i), cols, [&](auto filledOuter, auto filledInner) {
+            for (std::uint32_t j = 0; j < cols; ++j)
+                if (filledInner(j) && !filledOuter(j) && !blockHasOccupancy(outer, rowSpan, colSpan, i, j, true))
+                    return false;
+            return true;
+        });
         if (!held) return false;
     }
     return true;

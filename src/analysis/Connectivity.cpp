@@ -149,33 +149,44 @@ ErrorStatus CellmapUtils::explodeCellmapIntoConnectedLoops(const CellmapPtr& sou
     return ErrorStatus::Success;
 }
 
-ErrorStatus CellmapUtils::fillConvexCellmapRow(CellmapPtr& grid, Cell fill) {
+namespace {
+
+// Which line spans an in-place fill or isolation reads.
+enum class SpanNeed { Rows, Columns, Both };
+
+// The shared frame of the fills and isolations: refuse an unusable grid, take
+// the spans the operation needs from the grid as it came in, then hand every
+// row to visit(row, r, rowSpan, colSpan). Spans not asked for stay empty.
+template <class Visit>
+ErrorStatus editRowsBySpans(CellmapPtr& grid, SpanNeed need, Visit visit) {
     if (!usable(grid)) return ErrorStatus::Failure;
     const std::uint32_t rows = grid->rows();
     const std::uint32_t cols = grid->cols();
     Cell* cells = cellsOf(*grid);
-    Spans spans;
-    analysis::rowSpans(rows, cols, ArrayOccupancy{cells, cols}, spans);
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        Cell* row = cells + static_cast<std::size_t>(r) * cols;
-        for (std::uint32_t c = spans.first[r]; c <= spans.last[r]; ++c) row[c] |= fill;
-    }
+    Spans rowSpan;
+    Spans colSpan;
+    if (need != SpanNeed::Columns) analysis::rowSpans(rows, cols, ArrayOccupancy{cells, cols}, rowSpan);
+    if (need != SpanNeed::Rows) analysis::colSpans(rows, cols, ArrayOccupancy{cells, cols}, colSpan);
+    for (std::uint32_t r = 0; r < rows; ++r)
+        visit(cells + static_cast<std::size_t>(r) * cols, r, cols, rowSpan, colSpan);
     return ErrorStatus::Success;
 }
 
+}  // namespace
+
+ErrorStatus CellmapUtils::fillConvexCellmapRow(CellmapPtr& grid, Cell fill) {
+    return editRowsBySpans(grid, SpanNeed::Rows,
+                           [fill](Cell* row, std::uint32_t r, std::uint32_t, const Spans& rowSpan, const Spans&) {
+                               for (std::uint32_t c = rowSpan.first[r]; c <= rowSpan.last[r]; ++c) row[c] |= fill;
+                           });
+}
+
 ErrorStatus CellmapUtils::fillConvexCellmapColumn(CellmapPtr& grid, Cell fill) {
-    if (!usable(grid)) return ErrorStatus::Failure;
-    const std::uint32_t rows = grid->rows();
-    const std::uint32_t cols = grid->cols();
-    Cell* cells = cellsOf(*grid);
-    Spans spans;
-    analysis::colSpans(rows, cols, ArrayOccupancy{cells, cols}, spans);
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        Cell* row = cells + static_cast<std::size_t>(r) * cols;
-        for (std::uint32_t c = 0; c < cols; ++c)
-            if (analysis::inSpan(spans, c, r)) row[c] |= fill;
-    }
-    return ErrorStatus::Success;
+    return editRowsBySpans(grid, SpanNeed::Columns,
+                           [fill](Cell* row, std::uint32_t r, std::uint32_t cols, const Spans&, const Spans& colSpan) {
+                               for (std::uint32_t c = 0; c < cols; ++c)
+                                   if (analysis::inSpan(colSpan, c, r)) row[c] |= fill;
+                           });
 }
 
 // Both spans are taken from the grid as it came in, so marking one direction
@@ -184,50 +195,27 @@ ErrorStatus CellmapUtils::fillConvexCellmapColumn(CellmapPtr& grid, Cell fill) {
 // either, because such a cell is filled and lies in both of its spans anyway.
 // That is why the two marked working copies are not needed.
 ErrorStatus CellmapUtils::fillConvexCellmap(CellmapPtr& grid) {
-    if (!usable(grid)) return ErrorStatus::Failure;
-    const std::uint32_t rows = grid->rows();
-    const std::uint32_t cols = grid->cols();
-    Cell* cells = cellsOf(*grid);
-    Spans rowSpan;
-    Spans colSpan;
-    analysis::rowSpans(rows, cols, ArrayOccupancy{cells, cols}, rowSpan);
-    analysis::colSpans(rows, cols, ArrayOccupancy{cells, cols}, colSpan);
     const Cell mark(0xC000000000000000ULL);
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        Cell* row = cells + static_cast<std::size_t>(r) * cols;
-        for (std::uint32_t c = rowSpan.first[r]; c <= rowSpan.last[r]; ++c)
-            if (analysis::inSpan(colSpan, c, r)) row[c] |= mark;
-    }
-    return ErrorStatus::Success;
+    return editRowsBySpans(grid, SpanNeed::Both,
+                           [mark](Cell* row, std::uint32_t r, std::uint32_t, const Spans& rowSpan, const Spans& colSpan) {
+                               for (std::uint32_t c = rowSpan.first[r]; c <= rowSpan.last[r]; ++c)
+                                   if (analysis::inSpan(colSpan, c, r)) row[c] |= mark;
+                           });
 }
 
 ErrorStatus CellmapUtils::isolateEdgeCellsInRow(CellmapPtr& grid) {
-    if (!usable(grid)) return ErrorStatus::Failure;
-    const std::uint32_t rows = grid->rows();
-    const std::uint32_t cols = grid->cols();
-    Cell* cells = cellsOf(*grid);
-    Spans spans;
-    analysis::rowSpans(rows, cols, ArrayOccupancy{cells, cols}, spans);
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        Cell* row = cells + static_cast<std::size_t>(r) * cols;
-        for (std::uint32_t c = spans.first[r] + 1; c < spans.last[r]; ++c) row[c] = Cell();
-    }
-    return ErrorStatus::Success;
+    return editRowsBySpans(grid, SpanNeed::Rows,
+                           [](Cell* row, std::uint32_t r, std::uint32_t, const Spans& rowSpan, const Spans&) {
+                               for (std::uint32_t c = rowSpan.first[r] + 1; c < rowSpan.last[r]; ++c) row[c] = Cell();
+                           });
 }
 
 ErrorStatus CellmapUtils::isolateEdgeCellsInColumn(CellmapPtr& grid) {
-    if (!usable(grid)) return ErrorStatus::Failure;
-    const std::uint32_t rows = grid->rows();
-    const std::uint32_t cols = grid->cols();
-    Cell* cells = cellsOf(*grid);
-    Spans spans;
-    analysis::colSpans(rows, cols, ArrayOccupancy{cells, cols}, spans);
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        Cell* row = cells + static_cast<std::size_t>(r) * cols;
-        for (std::uint32_t c = 0; c < cols; ++c)
-            if (analysis::strictlyInSpan(spans, c, r)) row[c] = Cell();
-    }
-    return ErrorStatus::Success;
+    return editRowsBySpans(grid, SpanNeed::Columns,
+                           [](Cell* row, std::uint32_t r, std::uint32_t cols, const Spans&, const Spans& colSpan) {
+                               for (std::uint32_t c = 0; c < cols; ++c)
+                                   if (analysis::strictlyInSpan(colSpan, c, r)) row[c] = Cell();
+                           });
 }
 
 // A cell ends up empty exactly when the row isolation and the column isolation
@@ -236,20 +224,11 @@ ErrorStatus CellmapUtils::isolateEdgeCellsInColumn(CellmapPtr& grid) {
 // the unchanged grid, which is what the two isolated working copies would have
 // used, so no copy is made.
 ErrorStatus CellmapUtils::isolateEdgeCellsOfConvexCellmap(CellmapPtr& grid) {
-    if (!usable(grid)) return ErrorStatus::Failure;
-    const std::uint32_t rows = grid->rows();
-    const std::uint32_t cols = grid->cols();
-    Cell* cells = cellsOf(*grid);
-    Spans rowSpan;
-    Spans colSpan;
-    analysis::rowSpans(rows, cols, ArrayOccupancy{cells, cols}, rowSpan);
-    analysis::colSpans(rows, cols, ArrayOccupancy{cells, cols}, colSpan);
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        Cell* row = cells + static_cast<std::size_t>(r) * cols;
-        for (std::uint32_t c = rowSpan.first[r] + 1; c < rowSpan.last[r]; ++c)
-            if (analysis::strictlyInSpan(colSpan, c, r)) row[c] = Cell();
-    }
-    return ErrorStatus::Success;
+    return editRowsBySpans(grid, SpanNeed::Both,
+                           [](Cell* row, std::uint32_t r, std::uint32_t, const Spans& rowSpan, const Spans& colSpan) {
+                               for (std::uint32_t c = rowSpan.first[r] + 1; c < rowSpan.last[r]; ++c)
+                                   if (analysis::strictlyInSpan(colSpan, c, r)) row[c] = Cell();
+                           });
 }
 
 }  // namespace ZEL
