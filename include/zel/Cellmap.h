@@ -15,6 +15,11 @@
 
 namespace ZEL {
 
+namespace core {
+struct Frame;
+struct Adopt;
+}  // namespace core
+
 /// Tag selecting the Cellmap constructor that copies geometry but not cells.
 struct DoNotCopyCellValues_t {
     explicit constexpr DoNotCopyCellValues_t() = default;
@@ -80,7 +85,8 @@ struct ZEL_API Cellmap {
     /// Copy of every field with every cell set to fill.
     Cellmap(const Cellmap& other, DoNotCopyCellValues_t, std::uint64_t fill);
 
-    /// Every field, then the cells.
+    /// Copy of every field and of the cells, made in full before anything
+    /// changes: when the copy throws (std::bad_alloc), *this is unchanged.
     Cellmap& operator=(const Cellmap& other);
     /// Scalar fields copied; the cells taken over unless other is *this.
     Cellmap& operator=(Cellmap&& other) noexcept;
@@ -327,13 +333,6 @@ struct ZEL_API Cellmap {
                               std::uint32_t& row, std::uint32_t& col) const;
 
 protected:
-    /// Whether the cell array holds exactly rows() x cols() cells (false for a
-    /// grid whose cells were moved away). Operations that walk positions
-    /// check this before touching any cell.
-    bool cellsMatchCounts() const noexcept {
-        return m_cells.size() == static_cast<std::size_t>(m_rows) * m_cols;
-    }
-
     Resolution m_resolution;
     std::uint32_t m_rows;
     std::uint32_t m_cols;
@@ -346,6 +345,12 @@ protected:
     std::vector<Cell> m_cells;
 
 private:
+    friend struct core::Adopt;
+    /// These position fields, these cells (moved in as they are, no check).
+    Cellmap(const Resolution& res, const core::Frame& frame, std::vector<Cell>&& cells) noexcept;
+    /// Sets every position field from frame; the cells stay.
+    void setFrame(const core::Frame& frame) noexcept;
+
     void createCellmapFromAliveCells(const AliveCellList& points, bool countPoints);
     void reset() noexcept;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/ShapeSupport.h"
+#include "core/Marks.h"
 
 namespace ZEL {
 
@@ -72,7 +73,7 @@ struct WorkGrid {
     }
     bool isFilled(std::uint32_t r, std::uint32_t c) const { return inSpan(rowSpan, r, c) && inSpan(colSpan, c, r); }
     std::uint64_t value(std::uint32_t r, std::uint32_t c) const {
-        return isFilled(r, c) ? source(r, c) | 0xC000000000000000ULL : source(r, c);
+        return isFilled(r, c) ? source(r, c) | core::kConvexFillMark : source(r, c);
     }
 };
 

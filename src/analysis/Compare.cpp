@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "analysis/CompareSupport.h"
+#include "core/Marks.h"
 
 namespace ZEL {
 
@@ -19,21 +20,14 @@ using support::alignable;
 using support::cellsOf;
 using support::usable;
 
-constexpr std::uint64_t kDifferenceMark = std::uint64_t{1} << 63;
+using core::kDifferenceMark;
 
-// Offsets wrap in 32 bits (computed unsigned) instead of overflowing.
-std::int32_t centredOffset(std::int32_t referenceOffset, std::uint32_t referenceCount, std::uint32_t movedCount) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(referenceOffset) + referenceCount / 2 -
-                                     movedCount / 2);
-}
-
-/// Moves a grid, or the Footprint of one, onto the centre of reference.
-template <class Moved>
-void centreOn(const Cellmap& reference, Moved& moved) noexcept {
-    const std::int32_t x = centredOffset(reference.minXLoc(), reference.cols(), moved.cols());
-    const std::int32_t y = centredOffset(reference.minYLoc(), reference.rows(), moved.rows());
-    moved.minXLoc(x);
-    moved.minYLoc(y);
+/// Moves a grid onto the centre of reference; its origin follows.
+void centreOn(const Cellmap& reference, Cellmap& moved) noexcept {
+    core::Frame frame = core::Frame::of(moved);
+    frame.centreOn(core::Frame::of(reference), moved.res().value());
+    moved.minXLoc(frame.minXLoc);
+    moved.minYLoc(frame.minYLoc);
 }
 
 /// The aligned pair of the comparisons, worked out on the grids' fields
@@ -49,7 +43,7 @@ struct AlignedFrames {
 
 std::optional<AlignedFrames> alignedFrames(const Cellmap& first, const Cellmap& second) {
     AlignedFrames frames{support::Footprint(first), support::Footprint(second)};
-    centreOn(first, frames.second);
+    frames.second.centreOn(first);
     const std::optional<support::Extent> extent = support::commonExtent(first, frames.second);
     if (!extent) return std::nullopt;
     support::padToExtent(frames.first, *extent);

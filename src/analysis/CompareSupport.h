@@ -13,12 +13,14 @@
 #include <optional>
 #include <stdexcept>
 
-#include "analysis/GridAccess.h"
+#include "core/Counts.h"
+#include "core/Frame.h"
+#include "core/GridAccess.h"
 
 namespace ZEL::analysis::compare {
 
-using analysis::cellsOf;
-using analysis::usable;
+using core::cellsOf;
+using core::usable;
 
 /// Whether a grid's origin and far edges are finite numbers (so then are its
 /// lengths). Also read from a Footprint.
@@ -71,64 +73,52 @@ void padToExtent(Grid& g, const Extent& e) {
     g.padd(e.maxY - (g.yLength() + g.yOrigin()), kSideAfterLastRow, kEmpty);
 }
 
-/// The fields of a grid without its cells, for working out where the grid
-/// lies after centring and padding without copying a cell. They are held by
-/// two cell-less stand-ins, one with the grid's columns and no rows, one with
-/// its rows and no columns. Cellmap::padd by distance and the offset setters
-/// change a stand-in's fields exactly as they change the grid's, because each
-/// side of padd and each setter touches only its own axis; so the padding
-/// arithmetic stays in one place. Reads like a Cellmap for centreOn,
-/// commonExtent and padToExtent.
+/// Where a grid lies after centring and padding, worked out on its fields
+/// alone without copying a cell. padd and the offset setters change the
+/// frame exactly as they change the grid (core::Frame holds the arithmetic
+/// for both). Reads like a Cellmap for commonExtent and padToExtent.
 class Footprint {
 public:
-    explicit Footprint(const Cellmap& g)
-        : m_across(g.res(), 0u, g.cols(), g.minXLoc(), g.minYLoc(), g.xOrigin(), g.yOrigin(), g.xLength(),
-                   g.yLength(), 0u),
-          m_down(g.res(), g.rows(), 0u, g.minXLoc(), g.minYLoc(), g.xOrigin(), g.yOrigin(), g.xLength(),
-                 g.yLength(), 0u) {}
+    explicit Footprint(const Cellmap& g) : m_res(g.res()), m_frame(core::Frame::of(g)) {}
 
-    std::uint32_t rows() const noexcept { return m_down.rows(); }
-    std::uint32_t cols() const noexcept { return m_across.cols(); }
-    std::int32_t minXLoc() const noexcept { return m_across.minXLoc(); }
-    std::int32_t minYLoc() const noexcept { return m_down.minYLoc(); }
-    double xOrigin() const noexcept { return m_across.xOrigin(); }
-    double yOrigin() const noexcept { return m_down.yOrigin(); }
-    double xLength() const noexcept { return m_across.xLength(); }
-    double yLength() const noexcept { return m_down.yLength(); }
-    double dMaxXLoc() const noexcept { return m_across.dMaxXLoc(); }
-    double dMaxYLoc() const noexcept { return m_down.dMaxYLoc(); }
-    void minXLoc(std::int32_t v) noexcept { m_across.minXLoc(v); }
-    void minYLoc(std::int32_t v) noexcept { m_down.minYLoc(v); }
+    const core::Frame& frame() const noexcept { return m_frame; }
+    std::uint32_t rows() const noexcept { return m_frame.rows; }
+    std::uint32_t cols() const noexcept { return m_frame.cols; }
+    double xOrigin() const noexcept { return m_frame.xOrigin; }
+    double yOrigin() const noexcept { return m_frame.yOrigin; }
+    double xLength() const noexcept { return m_frame.xLength; }
+    double yLength() const noexcept { return m_frame.yLength; }
+    double dMaxXLoc() const noexcept { return m_frame.xOrigin + m_frame.xLength; }
+    double dMaxYLoc() const noexcept { return m_frame.yOrigin + m_frame.yLength; }
+
+    /// Centred on the reference as makeCenterSame centres a grid.
+    void centreOn(const Cellmap& reference) noexcept {
+        m_frame.centreOn(core::Frame::of(reference), m_res.value());
+    }
 
     /// Lines padding has added before row 0 and before column 0: where the
     /// grid's own cell (0, 0) lies in its padded copy.
     std::uint32_t top() const noexcept { return m_top; }
     std::uint32_t left() const noexcept { return m_left; }
 
-    /// Cellmap::padd by distance, one side per call as padToExtent makes
-    /// them. Throws std::length_error where padding the grid would: the
-    /// stand-ins check their own axis, the cell count is checked here.
-    void padd(double distance, unsigned char side, std::uint64_t fill) {
-        const bool across = side == kSideBeforeFirstColumn || side == kSideAfterLastColumn;
-        Cellmap& axis = across ? m_across : m_down;
-        const std::uint32_t before = across ? cols() : rows();
-        axis.padd(distance, side, fill);
-        if (static_cast<std::uint64_t>(rows()) * cols() > std::numeric_limits<std::uint32_t>::max())
-            throw std::length_error("Cellmap: rows x cols does not fit in 32 bits");
-        const std::uint32_t added = (across ? cols() : rows()) - before;
-        if (side == kSideBeforeFirstColumn) m_left += added;
-        if (side == kSideBeforeFirstRow) m_top += added;
+    /// Cellmap::padd by distance. Throws std::length_error where padding the
+    /// grid would, leaving the footprint as it was.
+    void padd(double distance, unsigned char sides, std::uint64_t /*fill*/) {
+        if (std::isnan(distance)) return;
+        core::Frame next = m_frame;
+        const core::Lines added = next.padByDistance(m_res, std::fabs(distance), sides);
+        core::checkedCellCount(next.rows, next.cols);
+        m_frame = next;
+        m_top += static_cast<std::uint32_t>(added.top);
+        m_left += static_cast<std::uint32_t>(added.left);
     }
 
     /// A grid of these fields with every cell 0.
-    Cellmap blank() const {
-        return Cellmap(m_across.res(), rows(), cols(), minXLoc(), minYLoc(), xOrigin(), yOrigin(), xLength(),
-                       yLength(), 0u);
-    }
+    Cellmap blank() const { return core::Adopt::blank(m_res, m_frame, 0u); }
 
 private:
-    Cellmap m_across;
-    Cellmap m_down;
+    Resolution m_res;
+    core::Frame m_frame;
     std::uint32_t m_top = 0;
     std::uint32_t m_left = 0;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/ShapeSupport.h"
+#include "core/Marks.h"
 
 namespace ZEL {
 
@@ -195,7 +196,7 @@ ErrorStatus CellmapUtils::fillConvexCellmapColumn(CellmapPtr& grid, Cell fill) {
 // either, because such a cell is filled and lies in both of its spans anyway.
 // That is why the two marked working copies are not needed.
 ErrorStatus CellmapUtils::fillConvexCellmap(CellmapPtr& grid) {
-    const Cell mark(0xC000000000000000ULL);
+    const Cell mark(core::kConvexFillMark);
     return editRowsBySpans(grid, SpanNeed::Both,
                            [mark](Cell* row, std::uint32_t r, std::uint32_t, const Spans& rowSpan, const Spans& colSpan) {
                                for (std::uint32_t c = rowSpan.first[r]; c <= rowSpan.last[r]; ++c)

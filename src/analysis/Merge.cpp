@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/CompareSupport.h"
+#include "core/Counts.h"
 
 namespace ZEL {
 
@@ -28,14 +29,6 @@ std::int64_t targetLine(const Resolution& res, double offset, std::uint32_t line
     const auto n = static_cast<double>(lines);
     if (!(q >= 0.0) || q > n) return -1;
     return q == n ? static_cast<std::int64_t>(lines) - 1 : static_cast<std::int64_t>(q);
-}
-
-/// Refuses a merged span whose line count apply would saturate: the extent
-/// constructor would then build a grid far short of the extent that could
-/// still hold billions of cells. Padding refuses such counts the same way.
-void checkLineCount(const Resolution& res, double span) {
-    if (res.roundQuotient(span / res.value()) > 2147483647.0)
-        throw std::length_error("mergeCellmaps: line count does not fit in 32 bits");
 }
 
 /// ORs every cell of source into merged at the cell its model position falls
@@ -87,8 +80,10 @@ CellmapPtr CellmapUtils::mergeCellmaps(const std::vector<CellmapPtr>& grids) {
     }
     // Finite extents far apart can still span more than a double holds.
     if (!std::isfinite(extent.maxX - extent.minX) || !std::isfinite(extent.maxY - extent.minY)) return {};
-    checkLineCount(first.res(), extent.maxX - extent.minX);
-    checkLineCount(first.res(), extent.maxY - extent.minY);
+    // A span whose line count apply would saturate is refused: the extent
+    // constructor would build a grid far short of the extent.
+    core::checkedLineCount(first.res(), extent.maxX - extent.minX);
+    core::checkedLineCount(first.res(), extent.maxY - extent.minY);
     auto merged = std::make_shared<Cellmap>(first.res(), extent.minX, extent.minY, extent.maxX - extent.minX,
                                             extent.maxY - extent.minY, std::uint64_t{0});
     std::vector<std::int64_t> columns;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/ShapeSupport.h"
+#include "core/Marks.h"
 
 namespace ZEL {
 
@@ -20,7 +21,7 @@ using analysis::usable;
 
 namespace {
 
-constexpr std::uint64_t kSectionMark = 0x8000000000000000ULL;
+using core::kSectionMark;
 
 void appendRuns(const Cell* cells, std::size_t n, RunList& runs) {
     std::size_t i = 0;

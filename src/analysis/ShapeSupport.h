@@ -11,9 +11,12 @@
 #include <zel/Cellmap.h>
 #include <zel/Types.h>
 
-#include "analysis/GridAccess.h"
+#include "core/GridAccess.h"
 
 namespace ZEL::analysis {
+
+using core::cellsOf;
+using core::usable;
 
 inline bool filled(const Cell& c) noexcept { return c.val() != 0; }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "analysis/CompareSupport.h"
+#include "core/Marks.h"
 
 namespace ZEL {
 
@@ -18,7 +19,7 @@ using analysis::compare::usable;
 
 // Bits 56 to 63 may hold the rasteriser's point counter; they say nothing
 // about the shape.
-constexpr std::uint64_t kShapeBits = 0x00FFFFFFFFFFFFFFull;
+using core::kShapeBits;
 
 enum class Axis { Horizontal, Vertical };
 
@@ -54,7 +55,7 @@ bool mirrored(const Cellmap& g, Axis axis, Cell* marks, bool stop) noexcept {
     const std::uint32_t rows = g.rows(), cols = g.cols();
     const Cell* p = cellsOf(g);
     const bool horizontal = axis == Axis::Horizontal;
-    const Cell mark(horizontal ? 1u : 2u);
+    const Cell mark(horizontal ? core::kHorizontalSymmetryMark : core::kVerticalSymmetryMark);
     const std::uint32_t halfRows = horizontal ? rows / 2 : rows;
     const std::uint32_t halfCols = horizontal ? cols : cols / 2;
     auto matches = [&](std::uint32_t r, std::uint32_t c) {
@@ -125,8 +126,8 @@ ErrorStatus CellmapUtils::isSymmetric(CellmapPtr grid, unsigned char& symmetry, 
     if (!usable(grid)) return ErrorStatus::Failure;
     auto blank = std::make_shared<Cellmap>(*grid, DoNotCopyCellValues, std::uint64_t{0});
     unsigned char code = 0;
-    if (mirrored(*grid, Axis::Horizontal, nullptr, true)) code |= 1u;
-    if (mirrored(*grid, Axis::Vertical, nullptr, true)) code |= 2u;
+    if (mirrored(*grid, Axis::Horizontal, nullptr, true)) code |= core::kHorizontalSymmetryMark;
+    if (mirrored(*grid, Axis::Vertical, nullptr, true)) code |= core::kVerticalSymmetryMark;
     difference = std::move(blank);
     symmetry = code;
     return ErrorStatus::Success;

@@ -7,29 +7,13 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/Counts.h"
+#include "core/Frame.h"
+#include "core/GridAccess.h"
+
 namespace ZEL {
 
-namespace {
-
-std::size_t checkedCellCount(std::uint64_t rows, std::uint64_t cols) {
-    const std::uint64_t n = rows * cols;  // both below 2^32: no 64-bit overflow
-    if (n > std::numeric_limits<std::uint32_t>::max())
-        throw std::length_error("Cellmap: rows x cols does not fit in 32 bits");
-    return static_cast<std::size_t>(n);
-}
-
-// Count of lines that an extent length maps to: apply(|length|) + 1, never
-// negative (a negative resolution value would make it so). A quotient beyond
-// the int32 range would saturate in apply() and give a grid far short of the
-// extent, so it is refused instead.
-std::uint32_t linesForLength(const Resolution& res, double length) {
-    if (res.roundQuotient(std::fabs(length) / res.value()) > 2147483647.0)
-        throw std::length_error("Cellmap: extent needs more than 2^31 lines");
-    const std::int64_t n = static_cast<std::int64_t>(res.apply(std::fabs(length))) + 1;
-    return n < 0 ? 0u : static_cast<std::uint32_t>(n);
-}
-
-}  // namespace
+using core::checkedCellCount;
 
 Cellmap::Cellmap(const Resolution& res, std::uint32_t rows, std::uint32_t cols, std::uint64_t fill)
     : Cellmap(res, rows, cols, 0, 0, fill) {}
@@ -69,8 +53,8 @@ Cellmap::Cellmap(const Resolution& res, double xOrigin, double yOrigin, double x
         return;  // no lattice window for a non-finite extent: 0 x 0
     m_minXLoc = res.apply(xOrigin);
     m_minYLoc = res.apply(yOrigin);
-    m_cols = linesForLength(res, xLength);
-    m_rows = linesForLength(res, yLength);
+    m_cols = core::checkedLineCount(res, std::fabs(xLength));
+    m_rows = core::checkedLineCount(res, std::fabs(yLength));
     m_cells.assign(checkedCellCount(m_rows, m_cols), Cell(fill));
 }
 
@@ -89,44 +73,34 @@ Cellmap::Cellmap(const Resolution& res, const AliveCellList& points, bool countP
 
 Cellmap::Cellmap(const Cellmap& other) = default;
 
-Cellmap::Cellmap(Cellmap&& other) noexcept
-    : m_resolution(other.m_resolution),
-      m_rows(other.m_rows),
-      m_cols(other.m_cols),
-      m_minXLoc(other.m_minXLoc),
-      m_minYLoc(other.m_minYLoc),
-      m_xOrigin(other.m_xOrigin),
-      m_yOrigin(other.m_yOrigin),
-      m_xLength(other.m_xLength),
-      m_yLength(other.m_yLength),
-      m_cells(std::move(other.m_cells)) {
+Cellmap::Cellmap(const Resolution& res, const core::Frame& frame, std::vector<Cell>&& cells) noexcept
+    : m_resolution(res),
+      m_rows(frame.rows),
+      m_cols(frame.cols),
+      m_minXLoc(frame.minXLoc),
+      m_minYLoc(frame.minYLoc),
+      m_xOrigin(frame.xOrigin),
+      m_yOrigin(frame.yOrigin),
+      m_xLength(frame.xLength),
+      m_yLength(frame.yLength),
+      m_cells(std::move(cells)) {}
+
+Cellmap::Cellmap(Cellmap&& other) noexcept : Cellmap(other.m_resolution, core::Frame::of(other), std::move(other.m_cells)) {
     other.m_cells.clear();
 }
 
 Cellmap::Cellmap(const Cellmap& other, DoNotCopyCellValues_t, std::uint64_t fill)
-    : m_resolution(other.m_resolution),
-      m_rows(other.m_rows),
-      m_cols(other.m_cols),
-      m_minXLoc(other.m_minXLoc),
-      m_minYLoc(other.m_minYLoc),
-      m_xOrigin(other.m_xOrigin),
-      m_yOrigin(other.m_yOrigin),
-      m_xLength(other.m_xLength),
-      m_yLength(other.m_yLength),
-      m_cells(other.m_cells.size(), Cell(fill)) {}
+    : Cellmap(other.m_resolution, core::Frame::of(other), std::vector<Cell>(other.m_cells.size(), Cell(fill))) {}
 
-Cellmap& Cellmap::operator=(const Cellmap& other) = default;
+// Copy, then swap: the counts never go over before the cells have.
+Cellmap& Cellmap::operator=(const Cellmap& other) {
+    Cellmap copy(other);
+    return *this = std::move(copy);
+}
 
 Cellmap& Cellmap::operator=(Cellmap&& other) noexcept {
     m_resolution = other.m_resolution;
-    m_rows = other.m_rows;
-    m_cols = other.m_cols;
-    m_minXLoc = other.m_minXLoc;
-    m_minYLoc = other.m_minYLoc;
-    m_xOrigin = other.m_xOrigin;
-    m_yOrigin = other.m_yOrigin;
-    m_xLength = other.m_xLength;
-    m_yLength = other.m_yLength;
+    setFrame(core::Frame::of(other));
     if (this != &other) {
         m_cells = std::move(other.m_cells);
         other.m_cells.clear();
@@ -158,15 +132,24 @@ Point2 Cellmap::cellLoc(std::uint32_t row, std::uint32_t col) const noexcept {
 }
 
 void Cellmap::minXLoc(std::int32_t v) noexcept {
-    const auto shift = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(m_minXLoc));
+    m_xOrigin = core::shiftedOrigin(m_xOrigin, m_minXLoc, v, m_resolution.value());
     m_minXLoc = v;
-    m_xOrigin += shift * m_resolution.value();
 }
 
 void Cellmap::minYLoc(std::int32_t v) noexcept {
-    const auto shift = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(m_minYLoc));
+    m_yOrigin = core::shiftedOrigin(m_yOrigin, m_minYLoc, v, m_resolution.value());
     m_minYLoc = v;
-    m_yOrigin += shift * m_resolution.value();
+}
+
+void Cellmap::setFrame(const core::Frame& frame) noexcept {
+    m_rows = frame.rows;
+    m_cols = frame.cols;
+    m_minXLoc = frame.minXLoc;
+    m_minYLoc = frame.minYLoc;
+    m_xOrigin = frame.xOrigin;
+    m_yOrigin = frame.yOrigin;
+    m_xLength = frame.xLength;
+    m_yLength = frame.yLength;
 }
 
 std::pair<std::uint32_t, std::uint32_t> Cellmap::loc(std::uint32_t i) const {
@@ -212,7 +195,7 @@ ErrorStatus Cellmap::blackAndWhite() {
 ErrorStatus Cellmap::invert() {
     // Every position of the grid is visited; a grid whose cells were moved
     // away has none to visit.
-    if (!cellsMatchCounts()) return ErrorStatus::Success;
+    if (!core::holdsItsCells(*this)) return ErrorStatus::Success;
     for (Cell& c : m_cells) c = Cell(c.any() ? 0u : 1u);
     return ErrorStatus::Success;
 }
@@ -264,14 +247,7 @@ bool Cellmap::operator||(const Cellmap& other) const {
 }
 
 void Cellmap::reset() noexcept {
-    m_rows = 0;
-    m_cols = 0;
-    m_minXLoc = 0;
-    m_minYLoc = 0;
-    m_xOrigin = 0.0;
-    m_yOrigin = 0.0;
-    m_xLength = 0.0;
-    m_yLength = 0.0;
+    setFrame(core::Frame{});
     m_cells.clear();
 }
 

@@ -7,29 +7,19 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Numeric.h"
+#include "core/GridAccess.h"
+#include "core/Marks.h"
+#include "core/RasterLine.h"
 
 namespace ZEL {
 
 namespace {
 
 constexpr std::uint64_t kMaximumRasterCells = 4000000000ull;
-constexpr std::uint64_t kCounterUnit = std::uint64_t{1} << 56;
-constexpr std::uint64_t kCounterFull = std::uint64_t{0xFF} << 56;
 
 bool allFinite(const AliveCellList& points) {
     return std::all_of(points.begin(), points.end(),
                        [](const AliveCell& p) { return std::isfinite(p.xLoc()) && std::isfinite(p.yLoc()); });
-}
-
-// Lattice line of a point relative to the grid's origin, clamped into the
-// grid. For a positive resolution the clamp never changes a result (the
-// origin is the minimum and rounding is monotonic); it keeps a zero or NaN
-// resolution from addressing outside the array.
-std::uint32_t lineOf(const Resolution& res, double delta, std::uint32_t lines) {
-    const std::int32_t i = core::saturatingInt32(res.roundQuotient(delta / res.value()));
-    if (i < 0) return 0;
-    return static_cast<std::uint32_t>(i) >= lines ? lines - 1 : static_cast<std::uint32_t>(i);
 }
 
 }  // namespace
@@ -77,17 +67,17 @@ void Cellmap::createCellmapFromAliveCells(const AliveCellList& points, bool coun
     m_cells.assign(static_cast<std::size_t>(rows * cols), Cell());
 
     for (const AliveCell& p : points) {
-        const std::uint32_t r = lineOf(m_resolution, p.yLoc() - m_yOrigin, m_rows);
-        const std::uint32_t c = lineOf(m_resolution, p.xLoc() - m_xOrigin, m_cols);
+        const std::uint32_t r = core::rasterLine(m_resolution, p.yLoc() - m_yOrigin, m_rows);
+        const std::uint32_t c = core::rasterLine(m_resolution, p.xLoc() - m_xOrigin, m_cols);
         std::uint64_t v = m_cells[static_cast<std::size_t>(r) * m_cols + c].val();
         const std::uint64_t value = p.value().val();
-        if (countPoints && value != 0 && (v & kCounterFull) != kCounterFull) v += kCounterUnit;
+        if (countPoints && value != 0 && (v & core::kPointCounterFull) != core::kPointCounterFull) v += core::kPointCounterUnit;
         m_cells[static_cast<std::size_t>(r) * m_cols + c] = Cell(v | value);
     }
 }
 
 ErrorStatus Cellmap::getAliveCells(AliveCellList& out) const {
-    if (!cellsMatchCounts()) return ErrorStatus::Success;
+    if (!core::holdsItsCells(*this)) return ErrorStatus::Success;
     for (std::uint32_t r = 0; r < m_rows; ++r) {
         const Cell* row = m_cells.data() + static_cast<std::size_t>(r) * m_cols;
         for (std::uint32_t c = 0; c < m_cols; ++c) {
@@ -104,7 +94,7 @@ void CellmapUtils::addAliveCell(AliveCellList& list, double x, double y, std::ui
 }
 
 CellmapPtr CellmapUtils::getCellmapForArea(const CellmapPtr& grid, const Area& area) {
-    if (!grid || grid->isEmpty()) return CellmapPtr();
+    if (!core::usable(grid)) return CellmapPtr();
     const Cellmap& src = *grid;
     const AliveCellList corners{AliveCell(area[0].first, area[0].second, 0), AliveCell(area[1].first, area[1].second, 0)};
     auto out = std::make_shared<Cellmap>(src.res(), corners, false);

@@ -10,6 +10,8 @@
 #include <zel/Cellmap.h>
 #include <zel/DebugSettings.h>
 
+#include "core/GridAccess.h"
+
 namespace ZEL::diagnostics {
 
 /// The cells a rendering may read. A grid whose cells were moved away (counts
@@ -23,10 +25,9 @@ struct DrawableCells {
 };
 
 inline DrawableCells drawableCells(const Cellmap& grid) noexcept {
-    const std::uint64_t n = static_cast<std::uint64_t>(grid.rows()) * grid.cols();
-    if (n == 0) return {grid.rows(), grid.cols(), nullptr};
-    if (n != grid.numCells()) return {0, 0, nullptr};
-    return {grid.rows(), grid.cols(), &*grid.cellBegin()};
+    if (!core::holdsItsCells(grid)) return {0, 0, nullptr};
+    if (grid.isEmpty()) return {grid.rows(), grid.cols(), nullptr};
+    return {grid.rows(), grid.cols(), core::cellsOf(grid)};
 }
 
 /// A whole uncompressed 24-bit BMP file held in memory: headers and pixel

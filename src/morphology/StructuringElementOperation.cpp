@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/GridAccess.h"
+#include "core/RasterLine.h"
+
 namespace ZEL {
 
 StructuringElementOperation::StructuringElementOperation(const StructuringElement& element, CellPairFunction apply,
@@ -59,10 +62,6 @@ namespace {
 Cell accumulateAll(Cell r, const Cell* partials, std::size_t n, const CellPairFunction& accumulate) {
     for (std::size_t k = 0; k < n; ++k) r = accumulate(r, partials[k]);
     return r;
-}
-
-bool holdsItsCells(const Cellmap& g) {
-    return static_cast<std::size_t>(g.cellEnd() - g.cellBegin()) == static_cast<std::size_t>(g.rows()) * g.cols();
 }
 
 }  // namespace
@@ -121,11 +120,7 @@ CellmapPtr rasterFrame(const Resolution& res, const std::vector<double>& xs, con
 std::vector<std::uint32_t> rasterLines(const Resolution& res, const std::vector<double>& coordinates, double origin,
                                        std::uint32_t lines) {
     std::vector<std::uint32_t> out(coordinates.size());
-    for (std::size_t n = 0; n < coordinates.size(); ++n) {
-        const std::int32_t line = res.apply(coordinates[n] - origin);
-        const auto unsignedLine = static_cast<std::uint32_t>(line);
-        out[n] = line < 0 ? 0 : unsignedLine >= lines ? lines - 1 : unsignedLine;
-    }
+    for (std::size_t n = 0; n < coordinates.size(); ++n) out[n] = core::rasterLine(res, coordinates[n] - origin, lines);
     return out;
 }
 
@@ -192,7 +187,7 @@ CellmapPtr slide(const Cellmap& input, std::uint32_t R, std::uint32_t C, const C
 }
 
 bool canSlide(const Cellmap& input, std::uint32_t R, std::uint32_t C) {
-    return !input.isEmpty() && holdsItsCells(input) && input.rows() >= R && input.cols() >= C;
+    return core::usable(input) && input.rows() >= R && input.cols() >= C;
 }
 
 }  // namespace
@@ -203,7 +198,7 @@ ErrorStatus StructuringElementOperation::diff(const CellmapPtr& input, MaskStrat
     if (s != 1 && s != 2) return ErrorStatus::UnsupportedStrategy;
     CellmapPtr result;
     if (s == 1) {
-        if (!cellsMatchCounts() || !canSlide(*input, m_rows, m_cols)) return ErrorStatus::Failure;
+        if (!core::holdsItsCells(*this) || !canSlide(*input, m_rows, m_cols)) return ErrorStatus::Failure;
         const double value = input->res().value();
         const std::uint32_t cenCol = m_seCenCol, cenRow = m_seCenRow;
         // The sums wrap as unsigned 32-bit numbers before the conversion.
@@ -230,7 +225,7 @@ ErrorStatus StructuringElementOperation::reduce(const CellmapPtr& input, MaskStr
     if ((s == 2 || s == 4) && m_rows > input->rows()) return ErrorStatus::UnsupportedStrategy;
     CellmapPtr result;
     if (s == 1) {
-        if (!cellsMatchCounts() || !canSlide(*input, m_rows, m_cols)) return ErrorStatus::Failure;
+        if (!core::holdsItsCells(*this) || !canSlide(*input, m_rows, m_cols)) return ErrorStatus::Failure;
         const double value = input->res().value();
         auto at = [value](std::uint32_t n) { return static_cast<std::int32_t>(n) * value; };
         result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction, at, at);
@@ -245,7 +240,7 @@ bool StructuringElementOperation::isAlmostSame(const CellmapPtr& other) {
     if (!other) return false;
     const std::uint32_t R = m_rows, C = m_cols;
     if (R == 0 || C == 0) return true;
-    if (!cellsMatchCounts() || !holdsItsCells(*other) || other->rows() < R || other->cols() < C) return false;
+    if (!core::holdsItsCells(*this) || !core::holdsItsCells(*other) || other->rows() < R || other->cols() < C) return false;
     const Cell* theirs = &*other->cellBegin();
     const std::size_t theirCols = other->cols();
     // The cell itself, the four axis neighbours and the main-diagonal pair;

@@ -10,20 +10,20 @@
 #include <utility>
 #include <vector>
 
+#include "core/Frame.h"
+#include "core/GridAccess.h"
+#include "core/Marks.h"
 #include "placement/BitRows.h"
 
 namespace ZEL {
 
 namespace {
 
-// Marks getEmptySpaces leaves in the sheet's own empty cells.
-constexpr std::uint64_t kNarrowGap = 1;
-constexpr std::uint64_t kShortGap = 2;
-
-// Bits of a fit map; a "no room" bit stays set unless the part fits that way.
-constexpr std::uint64_t kNoHorizontalRoom = 1;
-constexpr std::uint64_t kNoVerticalRoom = 2;
-constexpr std::uint64_t kFarCornerOccupied = 8;
+using core::kFarCornerOccupied;
+using core::kNarrowGap;
+using core::kNoHorizontalRoom;
+using core::kNoVerticalRoom;
+using core::kShortGap;
 
 // Byte k of kSpread[b] is bit k of b: eight map bits become the low bits of
 // eight bytes in three table reads, one per kind of mark.
@@ -137,7 +137,7 @@ constexpr std::uint32_t kFirstStripWidth = 512;
 }  // namespace
 
 bool Cellmap::getEmptySpaces(std::uint32_t partRows, std::uint32_t partCols) {
-    if (isEmpty() || !cellsMatchCounts()) return false;
+    if (!core::usable(*this)) return false;
     const std::size_t rows = m_rows;
     const std::size_t cols = m_cols;
     Cell* const cells = m_cells.data();
@@ -182,7 +182,7 @@ bool Cellmap::getEmptySpaces(std::uint32_t partRows, std::uint32_t partCols) {
 }
 
 CellmapPtr Cellmap::getFitCells(std::uint32_t partRows, std::uint32_t partCols) const {
-    if (isEmpty() || !cellsMatchCounts())
+    if (!core::usable(*this))
         return std::make_shared<Cellmap>(*this, DoNotCopyCellValues, kNoHorizontalRoom | kNoVerticalRoom);
     const std::size_t rows = m_rows;
     const std::size_t cols = m_cols;
@@ -228,12 +228,7 @@ CellmapPtr Cellmap::getFitCells(std::uint32_t partRows, std::uint32_t partCols) 
         cells.insert(cells.end(), fitRow.begin(), fitRow.begin() + static_cast<std::ptrdiff_t>(cols));
     }
 
-    // A grid of no rows takes this grid's geometry without allocating cells.
-    auto fit = std::make_shared<Cellmap>(m_resolution, 0u, m_cols, m_minXLoc, m_minYLoc, m_xOrigin, m_yOrigin,
-                                         m_xLength, m_yLength, 0u);
-    fit->m_rows = m_rows;
-    fit->m_cells = std::move(cells);
-    return fit;
+    return core::Adopt::handle(m_resolution, core::Frame::of(*this), std::move(cells));
 }
 
 bool Cellmap::getFirstCellLocation(const Cell& value, NestCorner corner, NestDirection direction,
@@ -247,7 +242,7 @@ bool Cellmap::getFirstCellLocation(const Cell& value, NestCorner corner, NestDir
         case NestCorner::FirstRowLastColumn: lastColFirst = true; break;
         default: return false;
     }
-    if (isEmpty() || !cellsMatchCounts()) return false;
+    if (!core::usable(*this)) return false;
     const LineOrder rowOrder{m_rows, lastRowFirst};
     const LineOrder colOrder{m_cols, lastColFirst};
     const std::size_t cols = m_cols;

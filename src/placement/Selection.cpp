@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "core/GridAccess.h"
+
 namespace ZEL {
 
 namespace {
@@ -40,7 +42,7 @@ int clampToInt(std::size_t n) noexcept {
 
 CellRefList Cellmap::getRow(std::uint32_t row) {
     CellRefList out;
-    if (row >= m_rows || !cellsMatchCounts()) return out;
+    if (row >= m_rows || !core::holdsItsCells(*this)) return out;
     out.reserve(m_cols);
     Cell* p = m_cells.data() + static_cast<std::size_t>(row) * m_cols;
     for (std::uint32_t c = 0; c < m_cols; ++c) out.emplace_back(p[c]);
@@ -49,7 +51,7 @@ CellRefList Cellmap::getRow(std::uint32_t row) {
 
 CellRefList Cellmap::getCol(std::uint32_t col) {
     CellRefList out;
-    if (col >= m_cols || m_rows == 0 || !cellsMatchCounts()) return out;
+    if (col >= m_cols || m_rows == 0 || !core::holdsItsCells(*this)) return out;
     out.reserve(m_rows);
     Cell* p = m_cells.data() + col;
     for (std::uint32_t r = 0; r < m_rows; ++r, p += m_cols) out.emplace_back(*p);
@@ -60,7 +62,7 @@ CellRefList Cellmap::getCells(std::uint32_t rowBegin, std::uint32_t rowEnd, std:
                               std::uint32_t colEnd) {
     CellRefList out;
     if (rowBegin >= rowEnd || colBegin >= colEnd) return out;
-    if (rowEnd > m_rows || colEnd > m_cols || !cellsMatchCounts()) return out;
+    if (rowEnd > m_rows || colEnd > m_cols || !core::holdsItsCells(*this)) return out;
     const std::size_t width = colEnd - colBegin;
     out.reserve(static_cast<std::size_t>(rowEnd - rowBegin) * width);
     for (std::uint32_t r = rowBegin; r < rowEnd; ++r) {
@@ -72,7 +74,7 @@ CellRefList Cellmap::getCells(std::uint32_t rowBegin, std::uint32_t rowEnd, std:
 
 CellRefList Cellmap::getAdjecentCells(std::uint32_t row, std::uint32_t col, int distance) {
     CellRefList out;
-    if (row >= m_rows || col >= m_cols || !cellsMatchCounts()) return out;
+    if (row >= m_rows || col >= m_cols || !core::holdsItsCells(*this)) return out;
     out.reserve(9);
     const std::size_t count = distance == 0 ? 1 : distance == 1 ? 9 : kNeighbourhood.size();
     const std::int64_t rows = m_rows;
@@ -87,7 +89,7 @@ CellRefList Cellmap::getAdjecentCells(std::uint32_t row, std::uint32_t col, int 
 }
 
 std::tuple<std::uint32_t, std::uint32_t> Cellmap::getCentroid(const std::bitset<64>& mask) const {
-    if (isEmpty() || !cellsMatchCounts()) return {0u, 0u};
+    if (!core::usable(*this)) return {0u, 0u};
     const std::uint64_t m = mask.to_ullong();
     std::uint64_t rowSum = 0;
     std::uint64_t colSum = 0;
@@ -117,7 +119,7 @@ std::tuple<std::int32_t, std::int32_t> Cellmap::getAdjustedCentroid(const std::b
 }
 
 int Cellmap::numNonEmptyColumns(const Cell& mask) const {
-    if (isEmpty() || !cellsMatchCounts() || m_cols == 1) return 0;
+    if (!core::usable(*this) || m_cols == 1) return 0;
     const std::uint64_t m = mask.val();
     const std::size_t examined = m_cols - 1;
     // Row-major pass with one flag per column instead of a strided walk per column.
@@ -136,7 +138,7 @@ int Cellmap::numNonEmptyColumns(const Cell& mask) const {
 }
 
 int Cellmap::numNonEmptyRows(const Cell& mask) const {
-    if (isEmpty() || !cellsMatchCounts() || m_rows == 1) return 0;
+    if (!core::usable(*this) || m_rows == 1) return 0;
     const std::uint64_t m = mask.val();
     std::size_t count = 0;
     const Cell* row = m_cells.data();

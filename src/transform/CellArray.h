@@ -1,6 +1,5 @@
 // Work on raw row-major cell arrays shared by the transforms: growing and
-// shrinking by whole lines, the frame fields a cut leaves, cache-blocked
-// transposition, checked sizes.
+// shrinking by whole lines, cache-blocked transposition.
 #pragma once
 
 #include <algorithm>
@@ -14,59 +13,11 @@
 
 #include <zel/Cell.h>
 
+#include "core/Frame.h"
+
 namespace ZEL::transform {
 
-/// Lines added or removed on each side of a grid, in side-table order.
-struct Lines {
-    std::uint64_t top = 0;
-    std::uint64_t bottom = 0;
-    std::uint64_t left = 0;
-    std::uint64_t right = 0;
-};
-
-/// rows x cols as a cell count; std::length_error when either count or the
-/// product does not fit in 32 bits. Called before any cell or field changes.
-inline std::size_t checkedCells(std::uint64_t rows, std::uint64_t cols) {
-    constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
-    if (rows > kMax || cols > kMax || (rows != 0 && cols > kMax / rows))
-        throw std::length_error("Cellmap: rows x cols does not fit in 32 bits");
-    return static_cast<std::size_t>(rows * cols);
-}
-
-/// Lattice offset moved by delta lines. Offsets wrap in 32 bits like the
-/// core's lattice sums instead of overflowing a signed int.
-inline std::int32_t shiftLoc(std::int32_t loc, std::int64_t delta) noexcept {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(loc) + static_cast<std::uint32_t>(delta));
-}
-
-/// Truncation toward zero into 32 bits that is defined for every double:
-/// NaN gives 0, values beyond the range saturate.
-inline std::int32_t truncInt32(double v) noexcept {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
-
-/// The frame fields after removing cut lines one side after the other, in
-/// side-table order: lines before row 0 or column 0 move the offset and
-/// origin inwards, and every removed line shortens its axis by one cell.
-/// trim and rotate share it so that their doubles take the same steps.
-inline void cutFrame(const Lines& cut, double value, std::int32_t& minXLoc, std::int32_t& minYLoc, double& xOrigin,
-                     double& yOrigin, double& xLength, double& yLength) noexcept {
-    if (cut.top != 0) {
-        yLength -= static_cast<double>(cut.top) * value;
-        minYLoc = shiftLoc(minYLoc, static_cast<std::int64_t>(cut.top));
-        yOrigin += static_cast<double>(cut.top) * value;
-    }
-    if (cut.bottom != 0) yLength -= static_cast<double>(cut.bottom) * value;
-    if (cut.left != 0) {
-        xLength -= static_cast<double>(cut.left) * value;
-        minXLoc = shiftLoc(minXLoc, static_cast<std::int64_t>(cut.left));
-        xOrigin += static_cast<double>(cut.left) * value;
-    }
-    if (cut.right != 0) xLength -= static_cast<double>(cut.right) * value;
-}
+using core::Lines;
 
 /// Surrounds the rows x cols array with lines of fill. Row-only growth that
 /// fits in the array's spare capacity shifts the cells once inside it; any

@@ -8,6 +8,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/Counts.h"
+#include "core/Frame.h"
+#include "core/GridAccess.h"
+#include "core/Numeric.h"
 #include "transform/CellArray.h"
 
 namespace ZEL {
@@ -25,8 +29,8 @@ struct Turn {
     // Target of column j in the row whose rowTerm is f; false outside the frame.
     bool target(double f, std::int64_t j, std::int64_t& nr, std::int64_t& nc) const {
         const double g = static_cast<double>(hc - (j + pad));
-        nr = hr + transform::truncInt32(g * sinA + f * cosA);
-        nc = hc + transform::truncInt32(g * cosA - f * sinA);
+        nr = hr + core::saturatingInt32(g * sinA + f * cosA);
+        nc = hc + core::saturatingInt32(g * cosA - f * sinA);
         return nr >= 0 && nr < R && nc >= 0 && nc < C;
     }
 
@@ -131,7 +135,7 @@ ErrorStatus Cellmap::mirror(bool reverseRows) {
 }
 
 ErrorStatus Cellmap::rotate90() {
-    if (!cellsMatchCounts()) return ErrorStatus::Success;
+    if (!core::holdsItsCells(*this)) return ErrorStatus::Success;
     if (m_rows == m_cols) {  // the exchange fits in the array it is in
         transform::transposeSquare(m_cells.data(), m_rows);
         std::swap(m_minXLoc, m_minYLoc);
@@ -139,7 +143,7 @@ ErrorStatus Cellmap::rotate90() {
         std::swap(m_xLength, m_yLength);
         return ErrorStatus::Success;
     }
-    Cellmap out(m_resolution, m_cols, m_rows, m_minYLoc, m_minXLoc, m_yOrigin, m_xOrigin, m_yLength, m_xLength, 0);
+    Cellmap out = core::Adopt::blank(m_resolution, core::Frame::of(*this).transposed(), 0);
     transform::transposeCells(m_cells.data(), m_rows, m_cols, out.m_cells.data());
     *this = std::move(out);
     return ErrorStatus::Success;
@@ -149,7 +153,7 @@ ErrorStatus Cellmap::rotate(double angle) {
     // sin and cos of NaN or infinity are NaN, and truncating NaN to an int
     // is undefined; the turn has no meaning then, so the grid stays as it is.
     if (!std::isfinite(angle)) return ErrorStatus::Failure;
-    if (!cellsMatchCounts()) return ErrorStatus::Success;
+    if (!core::holdsItsCells(*this)) return ErrorStatus::Success;
     // The rule is: pad by n = max(rows, cols) blank lines on every side, map
     // each filled cell into a blank grid of that padded size, trim all
     // sides. Neither the padded grid nor the scratch is built: a first pass
@@ -162,7 +166,7 @@ ErrorStatus Cellmap::rotate(double angle) {
     const TargetBox box = targetBox(m_cells.data(), m_rows, m_cols, turn);
     // The trim's counts: the lines outside the box, and for a blank scratch
     // every row first, then (no row left) every column.
-    transform::Lines cut{std::uint64_t(turn.R), 0, std::uint64_t(turn.C), 0};
+    core::Lines cut{std::uint64_t(turn.R), 0, std::uint64_t(turn.C), 0};
     std::uint64_t rows = 0, cols = 0;
     if (!box.empty()) {
         cut = {std::uint64_t(box.top), std::uint64_t(turn.R - 1 - box.bottom), std::uint64_t(box.left),
@@ -170,20 +174,16 @@ ErrorStatus Cellmap::rotate(double angle) {
         rows = std::uint64_t(box.bottom - box.top + 1);
         cols = std::uint64_t(box.right - box.left + 1);
     }
-    transform::checkedCells(rows, cols);
+    core::checkedCellCount(rows, cols);
 
-    const double value = m_resolution.value(), step = static_cast<double>(n) * value;
-    double yLength = m_yLength, xLength = m_xLength;
-    yLength += step;  // one side after the other, as padd adds them
-    yLength += step;
-    xLength += step;
-    xLength += step;
-    double xOrigin = m_xOrigin - step, yOrigin = m_yOrigin - step;
-    std::int32_t minXLoc = transform::shiftLoc(m_minXLoc, -static_cast<std::int64_t>(n));
-    std::int32_t minYLoc = transform::shiftLoc(m_minYLoc, -static_cast<std::int64_t>(n));
-    transform::cutFrame(cut, value, minXLoc, minYLoc, xOrigin, yOrigin, xLength, yLength);
-    Cellmap out(m_resolution, static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(cols), minXLoc, minYLoc,
-                xOrigin, yOrigin, xLength, yLength, 0);
+    // The padded grid's fields cut by the trim's counts; its counts (which
+    // may pass 32 bits) are replaced by the box's.
+    core::Frame frame = core::Frame::of(*this);
+    frame.grow({n, n, n, n}, m_resolution.value());
+    frame.cut(cut, m_resolution.value());
+    frame.rows = static_cast<std::uint32_t>(rows);
+    frame.cols = static_cast<std::uint32_t>(cols);
+    Cellmap out = core::Adopt::blank(m_resolution, frame, 0);
     if (!box.empty()) mapInto(m_cells.data(), m_rows, m_cols, turn, box, out.m_cells.data());
     *this = std::move(out);
     return ErrorStatus::Success;
@@ -192,10 +192,10 @@ ErrorStatus Cellmap::rotate(double angle) {
 CellmapPtr Cellmap::slice(std::uint32_t rowBegin, std::uint32_t rowEnd, std::uint32_t colBegin,
                           std::uint32_t colEnd) const {
     if (rowBegin > rowEnd || colBegin > colEnd || rowEnd > m_rows || colEnd > m_cols) return {};
-    if (!cellsMatchCounts()) return {};  // no cells to copy from
+    if (!core::holdsItsCells(*this)) return {};  // no cells to copy from
     auto out = std::make_shared<Cellmap>(m_resolution, rowEnd - rowBegin, colEnd - colBegin,
-                                         transform::shiftLoc(m_minXLoc, colBegin),
-                                         transform::shiftLoc(m_minYLoc, rowBegin), 0);
+                                         core::shiftLoc(m_minXLoc, colBegin),
+                                         core::shiftLoc(m_minYLoc, rowBegin), 0);
     const std::size_t width = colEnd - colBegin;
     if (width == 0) return out;
     Cell* dst = out->m_cells.data();

@@ -8,28 +8,19 @@
 #include <utility>
 #include <vector>
 
+#include "core/Counts.h"
+#include "core/Frame.h"
+#include "core/GridAccess.h"
 #include "transform/CellArray.h"
 
 namespace ZEL {
 
 namespace {
 
-using transform::Lines;
+using core::Frame;
+using core::Lines;
 
 bool chosen(unsigned char sides, unsigned char side) { return (sides & side) != 0; }
-
-// The whole-line count an extent length needs, apply(length) + 1, as the
-// distance forms compare it with the present count. A rounded quotient
-// beyond the int range of apply (a distance of 1e300 or infinity) would
-// saturate into a wrong count, so it is refused as too long. A negative
-// target (only a grid with inconsistent negative lengths gives one) asks
-// for no line: read as unsigned it would ask for about four billion.
-std::uint64_t linesNeeded(const Resolution& res, double length) {
-    if (res.roundQuotient(length / res.value()) > 2147483647.0)
-        throw std::length_error("Cellmap: line count does not fit in 32 bits");
-    const std::int64_t n = static_cast<std::int64_t>(res.apply(length)) + 1;
-    return n < 0 ? 0u : static_cast<std::uint64_t>(n);
-}
 
 // Source line of a scaled sample, clamped to the nearest edge of the old
 // grid: a zero factor (0 / 0 gives NaN) samples the origin, and lengths that
@@ -42,43 +33,20 @@ std::uint32_t sampleLine(const Resolution& res, double s, double length, std::ui
     return static_cast<std::uint32_t>(k) >= lines ? lines - 1 : static_cast<std::uint32_t>(k);
 }
 
-// The counts and fields after removing cut lines (see cutFrame).
-void removeLineFields(const Lines& cut, double value, std::uint32_t& rows, std::uint32_t& cols, std::int32_t& minXLoc,
-                      std::int32_t& minYLoc, double& xOrigin, double& yOrigin, double& xLength, double& yLength) {
-    rows -= static_cast<std::uint32_t>(cut.top + cut.bottom);
-    cols -= static_cast<std::uint32_t>(cut.left + cut.right);
-    transform::cutFrame(cut, value, minXLoc, minYLoc, xOrigin, yOrigin, xLength, yLength);
-}
-
 }  // namespace
 
 ErrorStatus Cellmap::padd(std::uint32_t count, unsigned char sides, std::uint64_t fill) {
-    if (!cellsMatchCounts()) return ErrorStatus::Success;
+    if (!core::holdsItsCells(*this)) return ErrorStatus::Success;
     Lines add;
     if (chosen(sides, kSideBeforeFirstRow)) add.top = count;
     if (chosen(sides, kSideAfterLastRow)) add.bottom = count;
     if (chosen(sides, kSideBeforeFirstColumn)) add.left = count;
     if (chosen(sides, kSideAfterLastColumn)) add.right = count;
-    const std::uint64_t rows = std::uint64_t{m_rows} + add.top + add.bottom;
-    const std::uint64_t cols = std::uint64_t{m_cols} + add.left + add.right;
-    transform::checkedCells(rows, cols);
+    core::checkedCellCount(std::uint64_t{m_rows} + add.top + add.bottom, std::uint64_t{m_cols} + add.left + add.right);
     transform::growLines(m_cells, m_rows, m_cols, add, Cell(fill));
-
-    const double value = m_resolution.value();
-    if (add.top != 0) {
-        m_yLength += static_cast<double>(add.top) * value;
-        m_minYLoc = transform::shiftLoc(m_minYLoc, -static_cast<std::int64_t>(add.top));
-        m_yOrigin -= static_cast<double>(add.top) * value;
-    }
-    if (add.bottom != 0) m_yLength += static_cast<double>(add.bottom) * value;
-    if (add.left != 0) {
-        m_xLength += static_cast<double>(add.left) * value;
-        m_minXLoc = transform::shiftLoc(m_minXLoc, -static_cast<std::int64_t>(add.left));
-        m_xOrigin -= static_cast<double>(add.left) * value;
-    }
-    if (add.right != 0) m_xLength += static_cast<double>(add.right) * value;
-    m_rows = static_cast<std::uint32_t>(rows);
-    m_cols = static_cast<std::uint32_t>(cols);
+    Frame frame = Frame::of(*this);
+    frame.grow(add, m_resolution.value());
+    setFrame(frame);
     return ErrorStatus::Success;
 }
 
@@ -88,56 +56,19 @@ ErrorStatus Cellmap::padd(std::int32_t count, unsigned char sides, std::uint64_t
 }
 
 ErrorStatus Cellmap::padd(double distance, unsigned char sides, std::uint64_t fill) {
-    if (!cellsMatchCounts() || std::isnan(distance)) return ErrorStatus::Success;
-    const double d = std::fabs(distance);
-    // Every side is planned on copies of the fields first, so that a size
+    if (!core::holdsItsCells(*this) || std::isnan(distance)) return ErrorStatus::Success;
+    // Every side is planned on a copy of the fields first, so that a size
     // beyond 32 bits is refused before anything changes.
-    std::uint64_t rows = m_rows, cols = m_cols;
-    double xOrigin = m_xOrigin, yOrigin = m_yOrigin, xLength = m_xLength, yLength = m_yLength;
-    std::int32_t minXLoc = m_minXLoc, minYLoc = m_minYLoc;
-    Lines add;
-    auto grow = [](std::uint64_t& lines, std::uint64_t target, std::uint64_t& added) {
-        if (target > lines) {
-            added = target - lines;
-            lines = target;
-        }
-    };
-    if (chosen(sides, kSideBeforeFirstRow)) {
-        grow(rows, linesNeeded(m_resolution, yLength + d), add.top);
-        yLength += d;
-        yOrigin -= d;
-        minYLoc = m_resolution.apply(yOrigin);
-    }
-    if (chosen(sides, kSideAfterLastRow)) {
-        grow(rows, linesNeeded(m_resolution, yLength + d), add.bottom);
-        yLength += d;
-    }
-    if (chosen(sides, kSideBeforeFirstColumn)) {
-        grow(cols, linesNeeded(m_resolution, xLength + d), add.left);
-        xLength += d;
-        xOrigin -= d;
-        minXLoc = m_resolution.apply(xOrigin);
-    }
-    if (chosen(sides, kSideAfterLastColumn)) {
-        grow(cols, linesNeeded(m_resolution, xLength + d), add.right);
-        xLength += d;
-    }
-    transform::checkedCells(rows, cols);
+    Frame frame = Frame::of(*this);
+    const Lines add = frame.padByDistance(m_resolution, std::fabs(distance), sides);
+    core::checkedCellCount(frame.rows, frame.cols);
     transform::growLines(m_cells, m_rows, m_cols, add, Cell(fill));
-
-    m_rows = static_cast<std::uint32_t>(rows);
-    m_cols = static_cast<std::uint32_t>(cols);
-    m_minXLoc = minXLoc;
-    m_minYLoc = minYLoc;
-    m_xOrigin = xOrigin;
-    m_yOrigin = yOrigin;
-    m_xLength = xLength;
-    m_yLength = yLength;
+    setFrame(frame);
     return ErrorStatus::Success;
 }
 
 ErrorStatus Cellmap::negativePadd(std::uint32_t count, unsigned char sides) {
-    if (!cellsMatchCounts()) return ErrorStatus::Success;
+    if (!core::holdsItsCells(*this)) return ErrorStatus::Success;
     std::uint32_t rows = m_rows, cols = m_cols;
     Lines cut;
     // The count is checked once per axis; the second side of an axis then
@@ -163,67 +94,23 @@ ErrorStatus Cellmap::negativePadd(std::uint32_t count, unsigned char sides) {
         }
     }
     transform::dropLines(m_cells, m_rows, m_cols, cut);
-    removeLineFields(cut, m_resolution.value(), m_rows, m_cols, m_minXLoc, m_minYLoc, m_xOrigin, m_yOrigin, m_xLength,
-                     m_yLength);
+    Frame frame = Frame::of(*this);
+    frame.cut(cut, m_resolution.value());
+    setFrame(frame);
     return ErrorStatus::Success;
 }
 
 ErrorStatus Cellmap::negativePadd(double distance, unsigned char sides) {
-    if (!cellsMatchCounts() || std::isnan(distance)) return ErrorStatus::Success;
-    double d = std::fabs(distance);
-    std::uint64_t rows = m_rows, cols = m_cols;
-    double xOrigin = m_xOrigin, yOrigin = m_yOrigin, xLength = m_xLength, yLength = m_yLength;
-    std::int32_t minXLoc = m_minXLoc, minYLoc = m_minYLoc;
-    Lines cut;
-    // A target below the present count drops the difference; a negative
-    // target, read as unsigned, is never below it.
-    auto shrink = [this](std::uint64_t& lines, double length, std::uint64_t& dropped) {
-        const std::int64_t target = static_cast<std::int64_t>(m_resolution.apply(length)) + 1;
-        if (target >= 0 && static_cast<std::uint64_t>(target) < lines) {
-            dropped = lines - static_cast<std::uint64_t>(target);
-            lines = static_cast<std::uint64_t>(target);
-        }
-    };
-    // The clamp lowers d for this side and every later one, on either axis.
-    if (chosen(sides, kSideBeforeFirstRow)) {
-        d = std::min(d, yLength);
-        shrink(rows, yLength - d, cut.top);
-        yLength -= d;
-        yOrigin += d;
-        minYLoc = m_resolution.apply(yOrigin);
-    }
-    if (chosen(sides, kSideAfterLastRow)) {
-        d = std::min(d, yLength);
-        shrink(rows, yLength - d, cut.bottom);
-        yLength -= d;
-    }
-    if (chosen(sides, kSideBeforeFirstColumn)) {
-        d = std::min(d, xLength);
-        shrink(cols, xLength - d, cut.left);
-        xLength -= d;
-        xOrigin += d;
-        minXLoc = m_resolution.apply(xOrigin);
-    }
-    if (chosen(sides, kSideAfterLastColumn)) {
-        d = std::min(d, xLength);
-        shrink(cols, xLength - d, cut.right);
-        xLength -= d;
-    }
+    if (!core::holdsItsCells(*this) || std::isnan(distance)) return ErrorStatus::Success;
+    Frame frame = Frame::of(*this);
+    const Lines cut = frame.pullInByDistance(m_resolution, std::fabs(distance), sides);
     transform::dropLines(m_cells, m_rows, m_cols, cut);
-
-    m_rows = static_cast<std::uint32_t>(rows);
-    m_cols = static_cast<std::uint32_t>(cols);
-    m_minXLoc = minXLoc;
-    m_minYLoc = minYLoc;
-    m_xOrigin = xOrigin;
-    m_yOrigin = yOrigin;
-    m_xLength = xLength;
-    m_yLength = yLength;
+    setFrame(frame);
     return ErrorStatus::Success;
 }
 
 ErrorStatus Cellmap::trim(unsigned char sides) {
-    if (!cellsMatchCounts()) return ErrorStatus::Success;
+    if (!core::holdsItsCells(*this)) return ErrorStatus::Success;
     const std::size_t rows = m_rows, cols = m_cols;
     const Cell* cells = m_cells.data();
     auto rowIsEmpty = [&](std::size_t r) {
@@ -260,14 +147,14 @@ ErrorStatus Cellmap::trim(unsigned char sides) {
         cut.right = trail;
     }
     transform::dropLines(m_cells, m_rows, m_cols, cut);
-
-    removeLineFields(cut, m_resolution.value(), m_rows, m_cols, m_minXLoc, m_minYLoc, m_xOrigin, m_yOrigin, m_xLength,
-                     m_yLength);
+    Frame frame = Frame::of(*this);
+    frame.cut(cut, m_resolution.value());
+    setFrame(frame);
     return ErrorStatus::Success;
 }
 
 bool Cellmap::reSize(std::uint32_t rows, std::uint32_t cols) {
-    if (isEmpty() || !cellsMatchCounts()) return false;
+    if (!core::usable(*this)) return false;
     const double value = m_resolution.value();
     Cellmap out(m_resolution, rows, cols, m_minXLoc, m_minYLoc, m_xOrigin, m_yOrigin,
                 m_xLength + static_cast<double>(static_cast<std::int64_t>(cols) - m_cols) * value,
@@ -299,15 +186,15 @@ bool Cellmap::reSize(std::uint32_t rows, std::uint32_t cols) {
 bool Cellmap::reSize(double factor) { return reSize(factor, factor); }
 
 bool Cellmap::reSize(double xFactor, double yFactor) {
-    if (isEmpty() || !cellsMatchCounts()) return false;
+    if (!core::usable(*this)) return false;
     const double fx = std::fabs(xFactor), fy = std::fabs(yFactor);
     const double xLength = fx * m_xLength, yLength = fy * m_yLength;
     // A NaN factor or origin gives no extent to sample; the extent
     // constructor would make a 0 x 0 grid of it and the cells would be lost.
     if (std::isnan(xLength) || std::isnan(yLength) || !std::isfinite(m_xOrigin) || !std::isfinite(m_yOrigin))
         return false;
-    linesNeeded(m_resolution, std::fabs(xLength));  // refuse a count apply cannot hold
-    linesNeeded(m_resolution, std::fabs(yLength));
+    core::checkedLineCount(m_resolution, std::fabs(xLength));  // refuse a count apply cannot hold
+    core::checkedLineCount(m_resolution, std::fabs(yLength));
     Cellmap out(m_resolution, m_xOrigin, m_yOrigin, xLength, yLength, 0);
     if (out.m_rows == 0 || out.m_cols == 0) {  // only a negative resolution value gets here
         *this = std::move(out);

@@ -8,20 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "core/Counts.h"
+#include "core/GridAccess.h"
 #include "transform/CellArray.h"
 
 namespace ZEL {
 
 namespace {
 
-// Usable: a handle to a grid with rows, columns and an array that holds
-// them all (the last part only fails for a grid whose cells were moved away).
-bool usable(const CellmapPtr& grid) {
-    return grid && !grid->isEmpty() && grid->numCells() == static_cast<std::uint64_t>(grid->rows()) * grid->cols();
-}
-
-const Cell* cellsOf(const Cellmap& grid) { return &*grid.cellBegin(); }
-Cell* cellsOf(Cellmap& grid) { return &*grid.cellBegin(); }
+using core::cellsOf;
+using core::usable;
 
 // Column k brought into [0, width), as adding or subtracting width until it
 // fits would.
@@ -36,7 +32,7 @@ ErrorStatus CellmapUtils::transpose(const CellmapPtr& source, CellmapPtr& result
     if (!usable(source)) return ErrorStatus::Failure;
     const Cellmap& s = *source;
     auto out = std::make_shared<Cellmap>(s.res(), s.cols(), s.rows(), s.minXLoc(),
-                                         transform::shiftLoc(s.minYLoc(), -static_cast<std::int64_t>(s.cols())), 0);
+                                         core::shiftLoc(s.minYLoc(), -static_cast<std::int64_t>(s.cols())), 0);
     transform::transposeCells(cellsOf(s), s.rows(), s.cols(), cellsOf(*out));
     result = std::move(out);
     return ErrorStatus::Success;
@@ -47,7 +43,7 @@ ErrorStatus CellmapUtils::wrap(const CellmapPtr& source, CellmapPtr& result) {
     const Cellmap& s = *source;
     const std::uint64_t R = s.rows(), C = s.cols();
     const std::uint64_t side = 2 * R;  // 2R would wrap in 32 bits for R >= 2^31
-    transform::checkedCells(side, side);
+    core::checkedCellCount(side, side);
     auto out = std::make_shared<Cellmap>(s.res(), static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side), 0, 0, 0);
     const std::int64_t cy = static_cast<std::int64_t>(side / 2), cx = cy, n = static_cast<std::int64_t>(side);
     const Cell* src = cellsOf(s);
@@ -96,7 +92,7 @@ ErrorStatus CellmapUtils::unwrap(const CellmapPtr& source, CellmapPtr& result, b
     const double widthD = std::trunc(radiusD * 6.283185307179586);
     // Both are whole and at most about 2^35: checkedCells refuses what does
     // not fit a grid before any conversion could lose bits.
-    transform::checkedCells(static_cast<std::uint64_t>(radiusD), static_cast<std::uint64_t>(widthD));
+    core::checkedCellCount(static_cast<std::uint64_t>(radiusD), static_cast<std::uint64_t>(widthD));
     const std::int64_t radius = static_cast<std::int64_t>(radiusD), width = static_cast<std::int64_t>(widthD);
     auto out = std::make_shared<Cellmap>(s.res(), static_cast<std::uint32_t>(radius), static_cast<std::uint32_t>(width), 0,
                                          0, 0);
