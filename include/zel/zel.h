@@ -13,3 +13,4 @@
 #include <zel/StructuringElement.h>
 #include <zel/StructuringElementOperation.h>
 #include <zel/Types.h>
+#include <zel/Version.h>
