@@ -1,7 +1,9 @@
 # Runs the nesting demo on its embedded job (demo) or on a small job
 # (layout) and checks the final sheet with check_layers; checks that
-# malformed parts files are refused (bad_parts), or that inputs far beyond
-# the sheet's scale are handled at once (limits). Everything is written under WORK_DIR, which is removed again.
+# malformed parts files are refused (bad_parts), that inputs far beyond the
+# sheet's scale are handled at once (limits), or that bad file arguments are
+# refused before the job runs, with outside text escaped in the messages
+# (files). Everything is written under WORK_DIR, which is removed again.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -147,6 +149,69 @@ elseif(MODE STREQUAL "limits")
       fail("'${extra}': exit status ${rc}, expected output matching '${expected}', got:\n${so}${se}")
     endif()
   endforeach()
+
+elseif(MODE STREQUAL "files")
+  # Refused before the job runs: the status, the message, no table, and no
+  # file written or changed. Whatever the input, the messages hold printable
+  # text and line ends only.
+  function(expect_refused status expected)
+    run_nest(rc so se --quiet ${ARGN})
+    if(NOT rc EQUAL status OR NOT se MATCHES "${expected}" OR NOT so STREQUAL "")
+      fail("'${ARGN}': status ${rc} (expected ${status}), expected '${expected}', got:\n${so}${se}")
+    endif()
+    if(se MATCHES "[^ -~\n]")
+      fail("'${ARGN}': an unprintable byte reached the message: ${se}")
+    endif()
+  endfunction()
+
+  # An empty file name (a list argument would drop it, so it is passed here).
+  foreach(option --parts --out --layers)
+    execute_process(COMMAND ${NEST} --quiet ${option} "" RESULT_VARIABLE rc OUTPUT_VARIABLE so ERROR_VARIABLE se)
+    if(NOT rc EQUAL 2 OR NOT se MATCHES "${option} needs a file name" OR NOT so STREQUAL "")
+      fail("${option} '': status ${rc}, expected 2 and '${option} needs a file name', got:\n${so}${se}")
+    endif()
+  endforeach()
+  if(EXISTS /dev/zero)
+    expect_refused(2 "--parts: /dev/zero is larger than" --parts /dev/zero)
+  endif()
+  get_filename_component(work_name ${WORK_DIR} NAME)
+  set(keep ${WORK_DIR}/keep.bmp)
+  file(WRITE ${keep} "an earlier picture")
+  set(job ${WORK_DIR}/job.txt)
+  file(COPY_FILE ${JOB} ${job})
+  # Each case: the status|the message|the arguments.
+  set(cases
+    "2|--parts: .*/dir is a directory|--parts ${WORK_DIR}/dir"
+    "1|--out: .*/dir is a directory|--out ${WORK_DIR}/dir"
+    "1|--out: cannot write .*/missing/a.bmp|--out ${WORK_DIR}/missing/a.bmp"
+    "1|--layers: .*/dir is a directory|--out ${keep} --layers ${WORK_DIR}/dir"
+    "1|--layers: cannot write|--out ${WORK_DIR}/new.bmp --layers ${WORK_DIR}/missing/a.txt"
+    "2|--out and --layers name the same file|--out ${keep} --layers ${WORK_DIR}/../${work_name}/keep.bmp"
+    "2|would overwrite the parts file|--parts ${job} --out ${job}"
+    "2|a cell of 0.01 gives more than|--resolution 0.01 --out ${keep}")
+  file(MAKE_DIRECTORY ${WORK_DIR}/dir)
+  file(SHA256 ${job} job_before)
+  foreach(case IN LISTS cases)
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 status)
+    list(GET parts 1 expected)
+    list(GET parts 2 arguments)
+    separate_arguments(arguments)
+    expect_refused(${status} "${expected}" ${arguments})
+  endforeach()
+  file(READ ${keep} kept)
+  file(SHA256 ${job} job_after)
+  if(NOT kept STREQUAL "an earlier picture" OR NOT job_after STREQUAL job_before OR EXISTS ${WORK_DIR}/new.bmp)
+    fail("a refused run changed or left a file")
+  endif()
+
+  # Control bytes from the command line and from a parts file come back
+  # escaped.
+  string(ASCII 27 escape)
+  string(ASCII 1 control)
+  expect_refused(2 "--corner: '\\\\x1b\\[31m' is not" --corner "${escape}[31m")
+  file(WRITE ${WORK_DIR}/control.txt "tile 1 none rect 5 5\nplate 2 quarter st${control}ar 40 20\n")
+  expect_refused(2 "control.txt:2: unknown shape 'st\\\\x01ar'" --parts ${WORK_DIR}/control.txt)
 
 else()
   fail("unknown MODE '${MODE}'")
