@@ -205,17 +205,24 @@ ErrorStatus Cellmap::runMask(const Cell& mask) {
     return ErrorStatus::Success;
 }
 
+// The selections keep or clear each cell through an all-ones or all-zeros
+// word instead of a branch: on noise a branch per cell mispredicts about
+// every other cell, while the masked form streams at memory speed.
 ErrorStatus Cellmap::selectMask(const Cell& mask) {
     const std::uint64_t m = mask.val();
-    for (Cell& c : m_cells)
-        if ((c.val() & m) == 0) c = Cell();
+    for (Cell& c : m_cells) {
+        const std::uint64_t v = c.val();
+        c = Cell(v & (std::uint64_t{0} - std::uint64_t{(v & m) != 0}));
+    }
     return ErrorStatus::Success;
 }
 
 ErrorStatus Cellmap::selectOnlyIfMask(const Cell& mask) {
     const std::uint64_t m = mask.val();
-    for (Cell& c : m_cells)
-        if ((c.val() & m) != m) c = Cell();
+    for (Cell& c : m_cells) {
+        const std::uint64_t v = c.val();
+        c = Cell(v & (std::uint64_t{0} - std::uint64_t{(v & m) == m}));
+    }
     return ErrorStatus::Success;
 }
 

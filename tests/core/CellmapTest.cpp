@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -189,6 +190,24 @@ TEST(Cellmap, WholeGridValueOperations) {
         Cellmap g = rowOf(c.in);
         EXPECT_EQ(c.op(g), ErrorStatus::Success) << c.name;
         EXPECT_EQ(values(g), c.out) << c.name;
+    }
+}
+
+// The selections against the plain per-cell test on random values and masks
+// that select most, some and none of the cells (the full mask, one bit, none).
+TEST(Cellmap, SelectionsMatchPerCellTest) {
+    std::mt19937_64 gen(17);
+    std::vector<std::uint64_t> in(1000);
+    for (auto& v : in) v = gen() >> (gen() % 64);  // values of every width, some 0
+    for (const std::uint64_t m : {~std::uint64_t{0}, std::uint64_t{1} << 40, std::uint64_t{0x0F0F}, std::uint64_t{0}}) {
+        std::vector<std::uint64_t> any(in), all(in);
+        for (auto& v : any) v = (v & m) != 0 ? v : 0;
+        for (auto& v : all) v = (v & m) == m ? v : 0;
+        Cellmap g = rowOf(in), h = rowOf(in);
+        g.selectMask(Cell(m));
+        h.selectOnlyIfMask(Cell(m));
+        EXPECT_EQ(values(g), any) << m;
+        EXPECT_EQ(values(h), all) << m;
     }
 }
 
