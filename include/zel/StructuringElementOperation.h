@@ -10,6 +10,30 @@
 
 namespace ZEL {
 
+/// Named cell operations for the callables of a StructuringElementOperation.
+/// They compute what their names say, like any lambda would; but when both
+/// callables of an operation hold one of these types (passed as the objects
+/// themselves, e.g. StructuringElementOperation(element, CellAnd{}, CellOr{}),
+/// not wrapped in a lambda or another std::function), diff and reduce
+/// recognise them (std::function::target) and evaluate every window with
+/// word-parallel passes instead of two calls per element cell, with results
+/// equal bit for bit. A dilation is apply = CellAnd, accumulate = CellOr.
+struct CellAnd {
+    Cell operator()(Cell a, Cell b) const noexcept { return Cell(a.val() & b.val()); }
+};
+/// a OR b.
+struct CellOr {
+    Cell operator()(Cell a, Cell b) const noexcept { return Cell(a.val() | b.val()); }
+};
+/// a XOR b.
+struct CellXor {
+    Cell operator()(Cell a, Cell b) const noexcept { return Cell(a.val() ^ b.val()); }
+};
+/// a AND NOT b (the bits of a that b does not hold).
+struct CellAndNot {
+    Cell operator()(Cell a, Cell b) const noexcept { return Cell(a.val() & ~b.val()); }
+};
+
 /// Applies a structuring element to other grids. The inherited grid holds the
 /// element's cells; apply combines (grid cell, element cell), accumulate folds
 /// (running result, partial result). What is computed is up to the callables.
@@ -46,12 +70,28 @@ struct ZEL_API StructuringElementOperation : public Cellmap {
     /// Slides the element over input and stores in out a grid of the window
     /// results, each placed at the element's centre (input-local). Strategy 1
     /// evaluates every position, 2 evaluates nothing (a 0 x 0 grid), anything
-    /// else is UnsupportedStrategy.
+    /// else is UnsupportedStrategy. Cost: two callable calls per element cell
+    /// and position; with named cell operations as both callables (CellAnd,
+    /// CellOr, CellXor, CellAndNot) a few word operations per element cell
+    /// and position instead, and element rows + columns of them when every
+    /// row of the element is the same.
     ErrorStatus diff(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out) const;
     /// As diff with the results placed at each window's first cell (offset 0).
     /// 0 is rejected; 1 and 3 need at least the element's columns, 2 and 4 its
     /// rows (UnsupportedStrategy otherwise); only 1 evaluates.
     ErrorStatus reduce(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out) const;
+    /// diff and reduce with a host's runner for the word-parallel evaluation
+    /// (both callables named cell operations, see CellAnd): the rows of
+    /// positions are cut into bands, one task each, when every position row
+    /// has a result row of its own (results that round into one cell are
+    /// folded on the calling thread). Results are the same as without a
+    /// runner. Other callables are always called on the calling thread, in
+    /// the order of the plain form, since nothing says they may run
+    /// concurrently. An empty runner is the plain form.
+    ErrorStatus diff(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out,
+                     const TaskRunner& runner) const;
+    ErrorStatus reduce(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out,
+                       const TaskRunner& runner) const;
 
     /// Whether other's cell (i, j) equals the element's cell at (i, j) or at one
     /// of (i-1, j), (i, j-1), (i+1, j), (i, j+1), (i-1, j-1), (i+1, j+1), for

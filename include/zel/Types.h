@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -88,6 +89,15 @@ enum class CircularCheckLogic : std::uint32_t {
     UnweightedInside = 1,
     WeightedPlainPenalty = 2,
 };
+
+/// A host's executor for the overloads that can split their work: called with
+/// a task count n and a task, it must call task(0) .. task(n - 1), each exactly
+/// once, on any threads it likes (the calling one included), and return only
+/// when every call has returned. The library starts no thread of its own; a
+/// runner is how a host lends it some. The tasks never throw and write
+/// disjoint parts of the result, so they need no lock. An empty runner means
+/// "run everything on the calling thread".
+using TaskRunner = std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)>;
 
 using CellmapPtr = std::shared_ptr<Cellmap>;
 using StructuringElementPtr = std::shared_ptr<StructuringElement>;

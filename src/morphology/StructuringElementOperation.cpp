@@ -11,6 +11,7 @@
 
 #include "core/GridAccess.h"
 #include "core/RasterLine.h"
+#include "core/Tasks.h"
 
 namespace ZEL {
 
@@ -149,6 +150,142 @@ Cell foldBlock(const Cell* in, std::size_t first, const std::size_t* offsets, st
     return accumulateAll(Cell(), partials, n, accumulate);
 }
 
+// ---- the word-parallel evaluation of the named cell operations -----------
+
+enum class WordOp { And, Or, Xor, AndNot };
+
+bool wordOpOf(const CellPairFunction& f, WordOp& op) {
+    if (f.target<CellAnd>() != nullptr) op = WordOp::And;
+    else if (f.target<CellOr>() != nullptr) op = WordOp::Or;
+    else if (f.target<CellXor>() != nullptr) op = WordOp::Xor;
+    else if (f.target<CellAndNot>() != nullptr) op = WordOp::AndNot;
+    else return false;
+    return true;
+}
+
+// Every named apply against a fixed element cell e is (a & keep) ^ flip:
+// AND keeps e, OR keeps ~e and flips e in, XOR keeps all and flips e, AND-NOT
+// keeps ~e. One loop shape then serves all four.
+struct Term {
+    std::uint64_t keep;
+    std::uint64_t flip;
+};
+
+Term termOf(WordOp apply, std::uint64_t e) {
+    switch (apply) {
+        case WordOp::And: return {e, 0};
+        case WordOp::Or: return {~e, e};
+        case WordOp::Xor: return {~std::uint64_t{0}, e};
+        case WordOp::AndNot: break;
+    }
+    return {~e, 0};
+}
+
+// The accumulations that depend on their partials: OR and XOR, associative
+// and commutative with 0 as identity, so a window may be folded in any order
+// and in pieces. (AND and AND-NOT from the starting 0 stay 0.)
+struct OrInto {
+    static void into(std::uint64_t& acc, std::uint64_t v) noexcept { acc |= v; }
+};
+struct XorInto {
+    static void into(std::uint64_t& acc, std::uint64_t v) noexcept { acc ^= v; }
+};
+
+// acc[j] (op)= (src[j] & keep) ^ flip for j < width.
+template <class Acc>
+void foldTerm(std::uint64_t* acc, const Cell* src, std::size_t width, Term t) noexcept {
+    for (std::size_t j = 0; j < width; ++j) Acc::into(acc[j], (src[j].val() & t.keep) ^ t.flip);
+}
+
+// One input row folded with one element row: acc[j] = fold over dc of term dc
+// applied to src[j + dc].
+template <class Acc>
+void foldElementRow(std::uint64_t* acc, const Cell* src, std::size_t width, const Term* terms, std::size_t C) noexcept {
+    std::fill(acc, acc + width, 0);
+    for (std::size_t dc = 0; dc < C; ++dc) foldTerm<Acc>(acc, src + dc, width, terms[dc]);
+}
+
+// Where the results go: the row of each position row, the column of each
+// position column, and whether the columns are one unbroken run.
+struct Placement {
+    Cell* cells = nullptr;
+    std::size_t outCols = 0;
+    const std::uint32_t* rowLines = nullptr;
+    const std::uint32_t* colLines = nullptr;
+    bool runOfColumns = false;
+
+    void put(std::size_t i, const std::uint64_t* v, std::size_t width) const noexcept {
+        Cell* const row = cells + rowLines[i] * outCols;
+        if (runOfColumns) {
+            Cell* const at = row + colLines[0];
+            for (std::size_t j = 0; j < width; ++j) at[j] |= Cell(v[j]);
+        } else {
+            for (std::size_t j = 0; j < width; ++j) row[colLines[j]] |= Cell(v[j]);
+        }
+    }
+};
+
+// The position rows [band.begin, band.end) of a word-parallel slide. With
+// equal element rows, each input row is folded across once and the window's
+// rows are then folded down from a ring of those; otherwise every window row
+// is folded with its own element row.
+template <class Acc>
+void slideBand(const Cell* in, std::size_t cols, std::size_t R, std::size_t C, std::size_t width, const Term* terms,
+               bool equalRows, const Placement& place, core::Band band) {
+    std::vector<std::uint64_t> acc(width);
+    if (!equalRows) {
+        for (std::size_t i = band.begin; i < band.end; ++i) {
+            std::fill(acc.begin(), acc.end(), 0);
+            for (std::size_t dr = 0; dr < R; ++dr) {
+                const Cell* const src = in + (i + dr) * cols;
+                for (std::size_t dc = 0; dc < C; ++dc) foldTerm<Acc>(acc.data(), src + dc, width, terms[dr * C + dc]);
+            }
+            place.put(i, acc.data(), width);
+        }
+        return;
+    }
+    std::vector<std::uint64_t> ring(R * width);
+    auto across = [&](std::size_t r) { return ring.data() + (r % R) * width; };
+    for (std::size_t r = band.begin; r + 1 < band.begin + R; ++r)
+        foldElementRow<Acc>(across(r), in + r * cols, width, terms, C);
+    for (std::size_t i = band.begin; i < band.end; ++i) {
+        const std::size_t last = i + R - 1;
+        foldElementRow<Acc>(across(last), in + last * cols, width, terms, C);
+        std::copy(across(i), across(i) + width, acc.begin());
+        for (std::size_t r = i + 1; r <= last; ++r) {
+            const std::uint64_t* const h = across(r);
+            for (std::size_t j = 0; j < width; ++j) Acc::into(acc[j], h[j]);
+        }
+        place.put(i, acc.data(), width);
+    }
+}
+
+// The word-parallel slide: one band per task when no two position rows share
+// a result row (then the bands write disjoint rows), else one band.
+void slideWords(const Cellmap& input, std::uint32_t R, std::uint32_t C, const Cell* element, WordOp apply,
+                WordOp accumulate, const Placement& place, std::size_t positionRows, std::size_t width,
+                const TaskRunner& runner) {
+    // AND and AND-NOT folded from 0 give 0 for every window: the grid stays 0.
+    if (accumulate == WordOp::And || accumulate == WordOp::AndNot || place.cells == nullptr) return;
+    std::vector<Term> terms(static_cast<std::size_t>(R) * C);
+    for (std::size_t k = 0; k < terms.size(); ++k) terms[k] = termOf(apply, element[k].val());
+    bool equalRows = true;
+    for (std::size_t k = C; k < terms.size() && equalRows; ++k) equalRows = element[k] == element[k % C];
+    bool ownRows = true;
+    for (std::size_t i = 1; i < positionRows && ownRows; ++i) ownRows = place.rowLines[i] != place.rowLines[i - 1];
+    // Each band starts by folding R - 1 rows it shares with the band before.
+    const std::size_t bands = ownRows ? core::bandCount(runner, positionRows, std::max<std::size_t>(16, 4 * R)) : 1;
+    const Cell* const in = &*input.cellBegin();
+    const std::size_t cols = input.cols();
+    core::runTasks(runner, bands, [&](std::size_t k) {
+        const core::Band band = core::bandOf(k, bands, positionRows);
+        if (accumulate == WordOp::Or)
+            slideBand<OrInto>(in, cols, R, C, width, terms.data(), equalRows, place, band);
+        else
+            slideBand<XorInto>(in, cols, R, C, width, terms.data(), equalRows, place, band);
+    });
+}
+
 // Sliding evaluation over every position (i, j) with the R x C window whose
 // first cell is (i, j), in row-major order; xOf(j) and yOf(i) give the model
 // point of a position's result. Each result is ORed straight into the cell
@@ -157,7 +294,8 @@ Cell foldBlock(const Cell* in, std::size_t first, const std::size_t* offsets, st
 // its own.
 template <typename XOf, typename YOf>
 CellmapPtr slide(const Cellmap& input, std::uint32_t R, std::uint32_t C, const Cell* element,
-                 const CellPairFunction& apply, const CellPairFunction& accumulate, XOf xOf, YOf yOf) {
+                 const CellPairFunction& apply, const CellPairFunction& accumulate, XOf xOf, YOf yOf,
+                 const TaskRunner& runner) {
     const std::size_t cols = input.cols();
     const std::vector<double> xs = coordinatesOf(std::uint64_t{input.cols()} - C + 1, xOf);
     const std::vector<double> ys = coordinatesOf(std::uint64_t{input.rows()} - R + 1, yOf);
@@ -169,19 +307,35 @@ CellmapPtr slide(const Cellmap& input, std::uint32_t R, std::uint32_t C, const C
         keep ? rasterLines(input.res(), xs, out->xOrigin(), out->cols()) : std::vector<std::uint32_t>();
     const std::vector<std::uint32_t> rowLines =
         keep ? rasterLines(input.res(), ys, out->yOrigin(), out->rows()) : std::vector<std::uint32_t>();
-    const std::size_t outCols = out->cols();
-    Cell* const cells = keep ? &*out->cellBegin() : nullptr;
-    const Cell* const in = &*input.cellBegin();
+    Placement place;
+    if (keep) {
+        place.cells = &*out->cellBegin();
+        place.outCols = out->cols();
+        place.rowLines = rowLines.data();
+        place.colLines = colLines.data();
+        place.runOfColumns = true;
+        for (std::size_t j = 1; j < colLines.size() && place.runOfColumns; ++j)
+            place.runOfColumns = colLines[j] == colLines[0] + j;
+    }
 
+    // Named operations call nothing a caller could observe, so a frame
+    // without cells needs no evaluation at all.
+    WordOp applyOp{}, accumulateOp{};
+    if (wordOpOf(apply, applyOp) && wordOpOf(accumulate, accumulateOp)) {
+        slideWords(input, R, C, element, applyOp, accumulateOp, place, ys.size(), xs.size(), runner);
+        return out;
+    }
+
+    const Cell* const in = &*input.cellBegin();
     const std::vector<std::size_t> offsets = windowOffsets(R, C, cols);
     std::vector<Cell> partials(offsets.size());
+    std::vector<std::uint64_t> results(xs.size());
     for (std::size_t i = 0; i < ys.size(); ++i) {
-        Cell* const row = keep ? cells + rowLines[i] * outCols : nullptr;
-        for (std::size_t j = 0; j < xs.size(); ++j) {
-            const Cell v = foldBlock(in, i * cols + j, offsets.data(), offsets.size(), element, partials.data(), apply,
-                                     accumulate);
-            if (keep) row[colLines[j]] |= v;
-        }
+        for (std::size_t j = 0; j < xs.size(); ++j)
+            results[j] = foldBlock(in, i * cols + j, offsets.data(), offsets.size(), element, partials.data(), apply,
+                                   accumulate)
+                             .val();
+        if (keep) place.put(i, results.data(), xs.size());
     }
     return out;
 }
@@ -193,6 +347,16 @@ bool canSlide(const Cellmap& input, std::uint32_t R, std::uint32_t C) {
 }  // namespace
 
 ErrorStatus StructuringElementOperation::diff(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out) const {
+    return diff(input, strategy, out, TaskRunner());
+}
+
+ErrorStatus StructuringElementOperation::reduce(const CellmapPtr& input, MaskStrategy strategy,
+                                                CellmapPtr& out) const {
+    return reduce(input, strategy, out, TaskRunner());
+}
+
+ErrorStatus StructuringElementOperation::diff(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out,
+                                              const TaskRunner& runner) const {
     if (!input) return ErrorStatus::Failure;
     const auto s = static_cast<std::uint32_t>(strategy);
     if (s != 1 && s != 2) return ErrorStatus::UnsupportedStrategy;
@@ -208,7 +372,8 @@ ErrorStatus StructuringElementOperation::diff(const CellmapPtr& input, MaskStrat
         auto yOf = [value, cenRow](std::uint32_t i) {
             return static_cast<double>(static_cast<std::uint32_t>(i + cenRow)) * value;
         };
-        result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction, xOf, yOf);
+        result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction, xOf, yOf,
+                       runner);
     } else {
         result = std::make_shared<Cellmap>(input->res(), AliveCellList(), false);
     }
@@ -216,8 +381,8 @@ ErrorStatus StructuringElementOperation::diff(const CellmapPtr& input, MaskStrat
     return ErrorStatus::Success;
 }
 
-ErrorStatus StructuringElementOperation::reduce(const CellmapPtr& input, MaskStrategy strategy,
-                                                CellmapPtr& out) const {
+ErrorStatus StructuringElementOperation::reduce(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out,
+                                                const TaskRunner& runner) const {
     if (!input) return ErrorStatus::Failure;
     const auto s = static_cast<std::uint32_t>(strategy);
     if (s == 0) return ErrorStatus::UnsupportedStrategy;
@@ -228,7 +393,7 @@ ErrorStatus StructuringElementOperation::reduce(const CellmapPtr& input, MaskStr
         if (!core::holdsItsCells(*this) || !canSlide(*input, m_rows, m_cols)) return ErrorStatus::Failure;
         const double value = input->res().value();
         auto at = [value](std::uint32_t n) { return static_cast<std::int32_t>(n) * value; };
-        result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction, at, at);
+        result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction, at, at, runner);
     } else {
         result = std::make_shared<Cellmap>(input->res(), AliveCellList(), false);
     }

@@ -13,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -353,6 +354,75 @@ TEST(StructuringElementOperation, SlidingEqualsRasterisedWindowResults) {
             for (const double value : values)
                 for (const MapStrategy map : {MapStrategy::Round, MapStrategy::Floor, MapStrategy::Ceil})
                     for (int round = 0; round < 4; ++round) check(R, C, Resolution(value, map, BBoxStrategy::Default));
+}
+
+namespace {
+
+// A runner that runs the tasks on threads of its own, last task first, so
+// that any dependence between bands or on their order would show.
+void threadsBackwards(std::size_t count, const std::function<void(std::size_t)>& task) {
+    std::vector<std::thread> threads;
+    for (std::size_t k = count; k-- > 0;) threads.emplace_back(task, k);
+    for (auto& t : threads) t.join();
+}
+
+}  // namespace
+
+// The named cell operations take the word-parallel path; the same operations
+// as lambdas take the calls. Every pair of them, elements with equal and with
+// different rows, resolutions that place exactly, fold two results into one
+// cell, or give no cells: the results are identical, with and without a
+// runner.
+TEST(StructuringElementOperation, NamedOperationsEqualTheirCalls) {
+    struct Named {
+        const char* name;
+        CellPairFunction named, called;
+    };
+    const Named ops[] = {
+        {"and", CellAnd{}, [](Cell a, Cell b) { return Cell(a.val() & b.val()); }},
+        {"or", CellOr{}, [](Cell a, Cell b) { return Cell(a.val() | b.val()); }},
+        {"xor", CellXor{}, [](Cell a, Cell b) { return Cell(a.val() ^ b.val()); }},
+        {"and-not", CellAndNot{}, [](Cell a, Cell b) { return Cell(a.val() & ~b.val()); }},
+    };
+    std::mt19937_64 rng(17);
+    auto randomCells = [&rng](Cellmap& g, bool equalRows) {
+        for (std::uint32_t r = 0; r < g.rows(); ++r)
+            for (std::uint32_t c = 0; c < g.cols(); ++c)
+                g.getCell(r, c) = equalRows && r > 0 ? g.getCell(0, c) : Cell(rng() % 3 == 0 ? 0 : rng());
+    };
+    const Resolution resolutions[] = {kUnit, Resolution(0.3, MapStrategy::Round, BBoxStrategy::Default),
+                                      Resolution(std::numeric_limits<double>::quiet_NaN(), MapStrategy::Round,
+                                                 BBoxStrategy::Default)};
+    for (const Named& apply : ops)
+        for (const Named& accumulate : ops)
+            for (const Resolution& res : resolutions)
+                for (const std::uint32_t size : {1u, 3u, 4u})
+                    for (const bool equalRows : {true, false}) {
+                        SCOPED_TRACE(std::string(apply.name) + " / " + accumulate.name + " " + std::to_string(size) +
+                                     (equalRows ? " equal rows" : " mixed rows") + " at " +
+                                     std::to_string(res.value()));
+                        Cellmap element(kUnit, size, size + 1, 0u);
+                        randomCells(element, equalRows);
+                        const StructuringElement se(element, size / 2, 1);
+                        const StructuringElementOperation fast(se, apply.named, accumulate.named);
+                        const StructuringElementOperation slow(se, apply.called, accumulate.called);
+                        Cellmap input(res, 70, 37, -2, 3, 0u);
+                        randomCells(input, false);
+                        const CellmapPtr in = std::make_shared<Cellmap>(input);
+                        for (const bool useDiff : {true, false}) {
+                            CellmapPtr want, got, gotThreaded;
+                            const auto run = [&](const StructuringElementOperation& op, CellmapPtr& out,
+                                                 const TaskRunner& runner) {
+                                return useDiff ? op.diff(in, MaskStrategy::Horizontal, out, runner)
+                                               : op.reduce(in, MaskStrategy::Horizontal, out, runner);
+                            };
+                            ASSERT_EQ(run(slow, want, TaskRunner()), ErrorStatus::Success);
+                            ASSERT_EQ(run(fast, got, TaskRunner()), ErrorStatus::Success);
+                            ASSERT_EQ(run(fast, gotThreaded, threadsBackwards), ErrorStatus::Success);
+                            expectIdentical(*got, *want);
+                            expectIdentical(*gotThreaded, *want);
+                        }
+                    }
 }
 
 TEST(StructuringElementOperation, FailuresLeaveTheOutput) {
