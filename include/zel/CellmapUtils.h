@@ -198,9 +198,16 @@ public:
     /// number of their 8-connected piece as a whole 64-bit value, empty cells
     /// 0. A piece's number is the smallest label the row-major first pass gave
     /// it (that of its first cell), and numbers are not closed up: a piece
-    /// that took two first-pass labels leaves a gap. Iterative, near-linear in
-    /// cells (disjoint sets in place of an equivalence list).
+    /// that took two first-pass labels leaves a gap. Iterative, linear in
+    /// cells but for the near-constant disjoint-set steps; besides the result
+    /// it holds a bit per cell and a 32-bit word per 2 x 2 block.
     static ErrorStatus explodeCellmapIntoConnectedLoops(const CellmapPtr& source, CellmapPtr& labels);
+    /// The same labelling with a host's runner: bands of rows are scanned
+    /// and written as tasks of the runner; joining the bands and numbering
+    /// the pieces stay on the calling thread. The result is the same as
+    /// without a runner; an empty runner is the plain form.
+    static ErrorStatus explodeCellmapIntoConnectedLoops(const CellmapPtr& source, CellmapPtr& labels,
+                                                        const TaskRunner& runner);
     /// ORs fill into every cell from the first to the last filled column of
     /// each row (column 0 of an empty row).
     static ErrorStatus fillConvexCellmapRow(CellmapPtr& grid, Cell fill);

@@ -10,6 +10,8 @@
 
 #include "analysis/ShapeSupport.h"
 #include "core/Marks.h"
+#include "core/PackedRows.h"
+#include "core/Tasks.h"
 
 namespace ZEL {
 
@@ -21,15 +23,28 @@ using analysis::usable;
 
 namespace {
 
-// Disjoint sets over first-pass labels in which every root is the smallest
-// label of its set: linking always hangs the larger root under the smaller
-// one, and path halving only ever points a label at a smaller one. The final
-// label of a piece is therefore its smallest first-pass label, exactly what
-// the equivalence groups of the two-pass labelling give, at near-linear cost
-// instead of a group list searched once per cell.
-class MinRootSets {
+// ---- labelling ---------------------------------------------------------------
+//
+// The label of a piece is the label the first pass of the two-pass labelling
+// gives its first cell in row-major order. That pass opens a new label
+// exactly at the filled cells whose left, back-left, back and back-right
+// neighbours are all empty (the openers), so a piece's label is the rank of
+// its first cell among all openers: a local property, countable 64 cells at
+// a time. Which cells are connected is found separately, by any means: here
+// by scanning 2 x 2 blocks of the grid's filled bits (all filled cells of a
+// block touch one another, so a block is one node), which takes a quarter of
+// the decisions of a scan per cell. The labels are then the opener ranks of
+// each set's first opener, met in row-major order.
+
+using core::kWordBits;
+
+// Disjoint sets over block labels in which every parent is smaller than its
+// child: linking hangs the larger root under the smaller one and path
+// halving only points a label further down. One ascending sweep then flattens
+// every label to its root.
+class BlockSets {
 public:
-    MinRootSets() : m_parent(1, 0u) {}  // label 0 stands for "empty"
+    explicit BlockSets(std::size_t reserve) : m_parent(1, 0u) { m_parent.reserve(reserve); }
 
     std::uint32_t add() {
         const auto label = static_cast<std::uint32_t>(m_parent.size());
@@ -37,7 +52,7 @@ public:
         return label;
     }
 
-    std::uint32_t find(std::uint32_t x) {
+    std::uint32_t find(std::uint32_t x) noexcept {
         while (m_parent[x] != x) {
             m_parent[x] = m_parent[m_parent[x]];
             x = m_parent[x];
@@ -45,106 +60,258 @@ public:
         return x;
     }
 
-    void unite(std::uint32_t a, std::uint32_t b) {
+    // Joins the sets of a and b and returns the root of the union.
+    std::uint32_t unite(std::uint32_t a, std::uint32_t b) noexcept {
         a = find(a);
         b = find(b);
-        if (a < b)
+        if (a < b) {
             m_parent[b] = a;
-        else if (b < a)
-            m_parent[a] = b;
-    }
-
-    // Labels handed out so far; the last one is this count.
-    std::uint32_t count() const { return static_cast<std::uint32_t>(m_parent.size() - 1); }
-
-    // Points every label straight at its root and returns the smallest label
-    // that is not a root (0 when every label is one). A parent is never
-    // larger than its child, so one ascending sweep sees every parent
-    // already resolved.
-    std::uint32_t flatten() {
-        std::uint32_t lowest = 0;
-        for (std::size_t l = 1; l < m_parent.size(); ++l) {
-            m_parent[l] = m_parent[m_parent[l]];
-            if (lowest == 0 && m_parent[l] != l) lowest = static_cast<std::uint32_t>(l);
+            return a;
         }
-        return lowest;
+        m_parent[a] = b;
+        return b;
     }
 
-    std::uint32_t rootOfFlattened(std::uint64_t label) const { return m_parent[static_cast<std::size_t>(label)]; }
+    void flatten() noexcept {
+        for (std::size_t l = 1; l < m_parent.size(); ++l) m_parent[l] = m_parent[m_parent[l]];
+    }
+
+    std::size_t size() const noexcept { return m_parent.size(); }
+    std::uint32_t rootOfFlattened(std::uint32_t label) const noexcept { return m_parent[label]; }
 
 private:
     std::vector<std::uint32_t> m_parent;
 };
 
+// The grid's filled bits, one row of `words` words after the other with one
+// zero word more per row (a block reads one bit past its own columns) and one
+// zero row before row 0 and after the last row, so that no neighbour test
+// needs a bounds check.
+class FilledBits {
+public:
+    FilledBits(const Cell* cells, std::size_t rows, std::size_t cols)
+        : m_stride(core::wordsFor(cols) + 1), m_bits((rows + 2) * m_stride, 0) {
+        for (std::size_t r = 0; r < rows; ++r) core::packRow<false>(cells + r * cols, cols, row(r));
+    }
+    // Row r for -1 <= r <= rows (the outer ones are 0).
+    const std::uint64_t* row(std::ptrdiff_t r) const noexcept {
+        return m_bits.data() + static_cast<std::size_t>(r + 1) * m_stride;
+    }
+    std::size_t stride() const noexcept { return m_stride; }
+
+private:
+    std::uint64_t* row(std::size_t r) noexcept { return m_bits.data() + (r + 1) * m_stride; }
+
+    std::size_t m_stride;
+    std::vector<std::uint64_t> m_bits;
+};
+
+inline unsigned bitAt(const std::uint64_t* row, std::size_t c) noexcept {
+    return static_cast<unsigned>((row[c / kWordBits] >> (c % kWordBits)) & 1u);
+}
+
+// First pass over the blocks of block rows [firstBlockRow, endBlockRow): each
+// non-empty block takes the label of a touching earlier block (left, back-left,
+// back, back-right, the touching pixels tested per pair) or opens one, and
+// joins the sets of all it touches. The block row before firstBlockRow is
+// not consulted, so bands of block rows can be scanned apart and joined later.
+void scanBlocks(const FilledBits& bits, std::size_t blockCols, std::size_t firstBlockRow, std::size_t endBlockRow,
+                std::uint32_t* blockLabels, BlockSets& sets) {
+    for (std::size_t br = firstBlockRow; br < endBlockRow; ++br) {
+        const auto r = static_cast<std::ptrdiff_t>(2 * br);
+        const std::uint64_t* const top = bits.row(r);
+        const std::uint64_t* const bottom = bits.row(r + 1);
+        const std::uint64_t* const up = br > firstBlockRow ? bits.row(r - 1) : bits.row(-1);
+        std::uint32_t* const lab = blockLabels + br * blockCols;
+        const std::uint32_t* const prev = br > firstBlockRow ? lab - blockCols : nullptr;
+        unsigned leftColumn = 0;  // the left block's right pixels (top | bottom)
+        unsigned upLeft = 0;      // the back-left block's bottom-right pixel
+        for (std::size_t bc = 0; bc < blockCols; ++bc) {
+            const std::size_t c = 2 * bc;
+            const auto shift = static_cast<unsigned>(c % kWordBits);
+            const auto t = static_cast<unsigned>((top[c / kWordBits] >> shift) & 3u);
+            const auto b = static_cast<unsigned>((bottom[c / kWordBits] >> shift) & 3u);
+            const auto u = static_cast<unsigned>((up[c / kWordBits] >> shift) & 3u);
+            const unsigned left = leftColumn, ul = upLeft;
+            leftColumn = (t | b) >> 1;
+            upLeft = u >> 1;
+            if ((t | b) == 0) {
+                lab[bc] = 0;
+                continue;
+            }
+            // Which earlier blocks touch this one, as four bits computed
+            // without a branch: on noise each test alone would mispredict
+            // about half the time, the switch below once.
+            const unsigned touchBack = ((u | (u >> 1)) & (t | (t >> 1))) & 1u;
+            const unsigned touchLeft = left & ((t | b) & 1u);
+            const unsigned touchBackLeft = ul & t & 1u;
+            const unsigned touchBackRight = (t >> 1) & bitAt(up, c + 2);
+            std::uint32_t label = 0;
+            auto join = [&label, &sets](std::uint32_t other) {
+                label = other == label ? label : sets.unite(label, other);
+            };
+            switch (touchBack | touchLeft << 1 | touchBackLeft << 2 | touchBackRight << 3) {
+                case 0: break;
+                case 1: label = prev[bc]; break;
+                case 2: label = lab[bc - 1]; break;
+                case 3: label = prev[bc]; join(lab[bc - 1]); break;
+                case 4: label = prev[bc - 1]; break;
+                case 5: label = prev[bc]; join(prev[bc - 1]); break;
+                case 6: label = lab[bc - 1]; join(prev[bc - 1]); break;
+                case 7: label = prev[bc]; join(lab[bc - 1]); join(prev[bc - 1]); break;
+                case 8: label = prev[bc + 1]; break;
+                case 9: label = prev[bc]; join(prev[bc + 1]); break;
+                case 10: label = lab[bc - 1]; join(prev[bc + 1]); break;
+                case 11: label = prev[bc]; join(lab[bc - 1]); join(prev[bc + 1]); break;
+                case 12: label = prev[bc - 1]; join(prev[bc + 1]); break;
+                case 13: label = prev[bc]; join(prev[bc - 1]); join(prev[bc + 1]); break;
+                case 14: label = lab[bc - 1]; join(prev[bc - 1]); join(prev[bc + 1]); break;
+                default: label = prev[bc]; join(lab[bc - 1]); join(prev[bc - 1]); join(prev[bc + 1]); break;
+            }
+            lab[bc] = label != 0 ? label : sets.add();
+        }
+    }
+}
+
+// Joins the sets of the first block row of a band with the last one of the
+// band above, with the same pixel tests as the scan.
+void joinBands(const FilledBits& bits, std::size_t blockCols, std::size_t blockRow, const std::uint32_t* blockLabels,
+               BlockSets& sets) {
+    const auto r = static_cast<std::ptrdiff_t>(2 * blockRow);
+    const std::uint64_t* const top = bits.row(r);
+    const std::uint64_t* const up = bits.row(r - 1);
+    const std::uint32_t* const lab = blockLabels + blockRow * blockCols;
+    const std::uint32_t* const prev = lab - blockCols;
+    for (std::size_t bc = 0; bc < blockCols; ++bc) {
+        const std::size_t c = 2 * bc;
+        const unsigned a = bitAt(top, c), b = bitAt(top, c + 1);
+        if ((a | b) == 0) continue;
+        if ((bitAt(up, c) | bitAt(up, c + 1)) != 0) sets.unite(lab[bc], prev[bc]);
+        if (a && c > 0 && bitAt(up, c - 1)) sets.unite(lab[bc], prev[bc - 1]);
+        if (b && bc + 1 < blockCols && bitAt(up, c + 2)) sets.unite(lab[bc], prev[bc + 1]);
+    }
+}
+
+// The openers of row r as bits: filled, with left, back-left, back and
+// back-right empty.
+inline std::uint64_t openerWord(const std::uint64_t* row, const std::uint64_t* up, std::size_t w) noexcept {
+    const std::uint64_t f = row[w];
+    const std::uint64_t fromLeft = w > 0 ? row[w - 1] >> 63 : 0;
+    const std::uint64_t upFromLeft = w > 0 ? up[w - 1] >> 63 : 0;
+    const std::uint64_t left = (f << 1) | fromLeft;
+    const std::uint64_t backLeft = (up[w] << 1) | upFromLeft;
+    const std::uint64_t backRight = (up[w] >> 1) | (up[w + 1] << 63);
+    return f & ~left & ~up[w] & ~backLeft & ~backRight;
+}
+
+// final[root] = rank of the first opener of the root's set, visiting the
+// openers in row-major order.
+void rankSets(const FilledBits& bits, std::size_t rows, std::size_t words, std::size_t blockCols,
+              const std::uint32_t* blockLabels, const BlockSets& sets, std::vector<std::uint32_t>& final) {
+    std::uint32_t rank = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::uint64_t* const row = bits.row(static_cast<std::ptrdiff_t>(r));
+        const std::uint64_t* const up = bits.row(static_cast<std::ptrdiff_t>(r) - 1);
+        const std::uint32_t* const lab = blockLabels + (r / 2) * blockCols;
+        for (std::size_t w = 0; w < words; ++w) {
+            for (std::uint64_t o = openerWord(row, up, w); o != 0; o &= o - 1) {
+                ++rank;
+                const std::size_t c = w * kWordBits + static_cast<std::size_t>(__builtin_ctzll(o));
+                std::uint32_t& f = final[sets.rootOfFlattened(lab[c / 2])];
+                if (f == 0) f = rank;
+            }
+        }
+    }
+}
+
+// Writes rows [band.begin, band.end) of the result: each filled cell the
+// final label of its block, each empty cell 0.
+void writeLabels(const FilledBits& bits, std::size_t cols, std::size_t blockCols, const std::uint32_t* blockFinal,
+                 Cell* out, core::Band band) {
+    for (std::size_t r = band.begin; r < band.end; ++r) {
+        const std::uint64_t* const row = bits.row(static_cast<std::ptrdiff_t>(r));
+        const std::uint32_t* const lab = blockFinal + (r / 2) * blockCols;
+        Cell* const line = out + r * cols;
+        for (std::size_t c = 0; c < cols; ++c) {
+            const std::uint64_t on = (row[c / kWordBits] >> (c % kWordBits)) & 1u;
+            line[c] = Cell(lab[c / 2] & (std::uint64_t{0} - on));
+        }
+    }
+}
+
 }  // namespace
 
 ErrorStatus CellmapUtils::explodeCellmapIntoConnectedLoops(const CellmapPtr& source, CellmapPtr& labels) {
+    return explodeCellmapIntoConnectedLoops(source, labels, TaskRunner());
+}
+
+ErrorStatus CellmapUtils::explodeCellmapIntoConnectedLoops(const CellmapPtr& source, CellmapPtr& labels,
+                                                           const TaskRunner& runner) {
     if (!usable(source)) return ErrorStatus::Failure;
     const Cellmap& src = *source;
-    const std::uint32_t rows = src.rows();
-    const std::uint32_t cols = src.cols();
+    const std::size_t rows = src.rows();
+    const std::size_t cols = src.cols();
+    const std::size_t words = core::wordsFor(cols);
+    const std::size_t blockRows = (rows + 1) / 2;
+    const std::size_t blockCols = (cols + 1) / 2;
     auto result = std::make_shared<Cellmap>(src, DoNotCopyCellValues, 0u);
-    const Cell* in = cellsOf(src);
-    Cell* out = cellsOf(*result);
+    const FilledBits bits(cellsOf(src), rows, cols);
 
-    // First pass, row-major. A filled cell with no filled neighbour among
-    // left, back-left, back and back-right opens a new label, exactly as the
-    // fixed order of preference does; otherwise it takes a neighbour's label.
-    // Which one does not change the result, since every label ends as the
-    // smallest of its set and the sets are the pieces, so the choice follows
-    // the contacts instead and needs at most one union. Each labelled cell is
-    // already in one set with its labelled earlier neighbours. Back touches
-    // the other three, which were joined to it when they or back were
-    // labelled; without back, left shares the set of back-left (its own
-    // back), and back-right is joined to back-left or else to left.
-    MinRootSets sets;
-    std::vector<std::uint32_t> opened(rows);  // labels handed out before each row
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        opened[r] = sets.count();
-        const Cell* row = in + static_cast<std::size_t>(r) * cols;
-        Cell* lab = out + static_cast<std::size_t>(r) * cols;
-        const Cell* prev = r > 0 ? lab - cols : nullptr;
-        auto above = [prev](std::uint32_t c) {
-            return static_cast<std::uint32_t>(prev != nullptr ? prev[c].val() : 0u);
-        };
-        for (std::uint32_t c = 0; c < cols; ++c) {
-            if (!filled(row[c])) continue;  // the result already holds 0
-            std::uint32_t label = above(c);
-            if (label == 0) {
-                const std::uint32_t backRight = c + 1 < cols ? above(c + 1) : 0u;
-                const std::uint32_t backLeft = c > 0 ? above(c - 1) : 0u;
-                const auto left = static_cast<std::uint32_t>(c > 0 ? lab[c - 1].val() : 0u);
-                if (backRight != 0) {
-                    label = backRight;
-                    if (backLeft != 0)
-                        sets.unite(backRight, backLeft);
-                    else if (left != 0)
-                        sets.unite(backRight, left);
-                } else if (backLeft != 0) {
-                    label = backLeft;
-                } else if (left != 0) {
-                    label = left;
-                } else {
-                    label = sets.add();
-                }
+    // Bands of block rows are scanned apart, each with labels of its own
+    // range (a band cannot hand out more labels than it has blocks), and
+    // joined afterwards along their borders.
+    const std::size_t bands = core::bandCount(runner, blockRows, 64);
+    std::vector<std::uint32_t> blockLabels(blockRows * blockCols);
+    std::vector<BlockSets> bandSets;
+    bandSets.reserve(bands);
+    for (std::size_t k = 0; k < bands; ++k) {
+        const core::Band band = core::bandOf(k, bands, blockRows);
+        bandSets.emplace_back(bands == 1 ? 1024 : (band.end - band.begin) * blockCols + 1);
+    }
+    core::runTasks(runner, bands, [&](std::size_t k) {
+        const core::Band band = core::bandOf(k, bands, blockRows);
+        scanBlocks(bits, blockCols, band.begin, band.end, blockLabels.data(), bandSets[k]);
+    });
+    // One label space: band k's labels move past those of the bands before.
+    BlockSets sets(0);
+    if (bands == 1) {
+        sets = std::move(bandSets[0]);
+    } else {
+        std::size_t total = 1;
+        for (const BlockSets& b : bandSets) total += b.size() - 1;
+        sets = BlockSets(total);
+        std::vector<std::uint32_t> base(bands);
+        for (std::size_t k = 0; k < bands; ++k) {
+            base[k] = static_cast<std::uint32_t>(sets.size() - 1);
+            for (std::size_t l = 1; l < bandSets[k].size(); ++l) {
+                const std::uint32_t label = sets.add();
+                const std::uint32_t root = bandSets[k].find(static_cast<std::uint32_t>(l));
+                if (root != l) sets.unite(label, root + base[k]);
             }
-            lab[c] = Cell(label);
         }
+        core::runTasks(runner, bands, [&](std::size_t k) {
+            const core::Band band = core::bandOf(k, bands, blockRows);
+            for (std::size_t i = band.begin * blockCols; i < band.end * blockCols; ++i)
+                if (blockLabels[i] != 0) blockLabels[i] += base[k];
+        });
+        for (std::size_t k = 1; k < bands; ++k)
+            joinBands(bits, blockCols, core::bandOf(k, bands, blockRows).begin, blockLabels.data(), sets);
     }
+    sets.flatten();
 
-    // Second pass: every label becomes the smallest label of its set; 0 (an
-    // empty cell) is its own root, so cells are rewritten without a test.
-    // Labels are handed out in row order, so the rows before the one that
-    // opened the smallest non-root label hold only smaller labels, all of
-    // them roots: the pass starts at that row, and is skipped when no two
-    // labels were joined.
-    const std::uint32_t lowest = sets.flatten();
-    if (lowest != 0) {
-        const auto opener = std::lower_bound(opened.begin(), opened.end(), lowest) - 1;
-        const auto firstRow = static_cast<std::size_t>(opener - opened.begin());
-        const std::size_t n = static_cast<std::size_t>(rows) * cols;
-        for (std::size_t i = firstRow * cols; i < n; ++i) out[i] = Cell(sets.rootOfFlattened(out[i].val()));
-    }
+    std::vector<std::uint32_t> final(sets.size(), 0u);
+    rankSets(bits, rows, words, blockCols, blockLabels.data(), sets, final);
+    const std::size_t labelBands = core::bandCount(runner, blockRows, 64);
+    core::runTasks(runner, labelBands, [&](std::size_t k) {
+        const core::Band band = core::bandOf(k, labelBands, blockRows);
+        for (std::size_t i = band.begin * blockCols; i < band.end * blockCols; ++i)
+            blockLabels[i] = final[sets.rootOfFlattened(blockLabels[i])];
+    });
+    Cell* const out = cellsOf(*result);
+    const std::size_t rowBands = core::bandCount(runner, rows, 64);
+    core::runTasks(runner, rowBands, [&](std::size_t k) {
+        writeLabels(bits, cols, blockCols, blockLabels.data(), out, core::bandOf(k, rowBands, rows));
+    });
 
     labels = std::move(result);
     return ErrorStatus::Success;

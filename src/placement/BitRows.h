@@ -9,19 +9,14 @@
 
 #include <zel/Cell.h>
 
+#include "core/PackedRows.h"
+
 namespace ZEL::placement {
 
-inline constexpr std::size_t kWordBits = 64;
-
-inline constexpr std::size_t wordsFor(std::size_t bits) noexcept { return (bits + kWordBits - 1) / kWordBits; }
+using core::kWordBits;
+using core::wordsFor;
 
 namespace bitrows_detail {
-
-// Written out by the fold so that the eight tests need no loop or branch.
-template <std::size_t... K>
-std::uint64_t emptyFlags(const Cell* cells, std::index_sequence<K...>) noexcept {
-    return ((std::uint64_t{cells[K].isEmpty()} << K) | ...);
-}
 
 // Bits of x from bit index `from` on, as one word; bits past the row are 0.
 inline std::uint64_t wordAt(const std::uint64_t* x, std::size_t words, std::uint64_t from) noexcept {
@@ -47,7 +42,7 @@ public:
     /// Packs every row up to `last` (at most the last row) not packed yet.
     void packThrough(std::uint64_t last) noexcept {
         for (; m_packed < m_rows && m_packed <= last; ++m_packed)
-            packRow(m_cells + m_packed * m_cols, m_cols, m_bits.data() + m_packed * m_words);
+            core::packRow<true>(m_cells + m_packed * m_cols, m_cols, m_bits.data() + m_packed * m_words);
     }
 
     std::size_t words() const noexcept { return m_words; }
@@ -55,22 +50,6 @@ public:
     const std::uint64_t* row(std::size_t r) const noexcept { return m_bits.data() + r * m_words; }
 
 private:
-    static void packRow(const Cell* line, std::size_t cols, std::uint64_t* out) noexcept {
-        const std::size_t whole = cols / kWordBits;
-        for (std::size_t w = 0; w < whole; ++w) {
-            const Cell* const cells = line + w * kWordBits;
-            std::uint64_t word = 0;
-            for (std::size_t g = 0; g < kWordBits; g += 8)
-                word |= bitrows_detail::emptyFlags(cells + g, std::make_index_sequence<8>{}) << g;
-            out[w] = word;
-        }
-        if (whole * kWordBits == cols) return;
-        std::uint64_t word = 0;
-        for (std::size_t c = whole * kWordBits; c < cols; ++c)
-            word |= std::uint64_t{line[c].isEmpty()} << (c % kWordBits);
-        out[whole] = word;
-    }
-
     const Cell* m_cells;
     std::size_t m_rows;
     std::size_t m_cols;

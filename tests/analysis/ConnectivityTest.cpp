@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <zel/CellmapUtils.h>
@@ -196,6 +197,34 @@ TEST(ConnectedPieces, RandomGridsMatchTheEquivalenceTable) {
         std::sort(distinct.begin(), distinct.end());
         EXPECT_EQ(std::unique(distinct.begin(), distinct.end()) - distinct.begin(),
                   static_cast<std::ptrdiff_t>(pieces));
+    }
+}
+
+// A runner that runs the tasks on threads of its own, last task first, so
+// that any dependence between bands or on their order would show.
+void threadsBackwards(std::size_t count, const std::function<void(std::size_t)>& task) {
+    std::vector<std::thread> threads;
+    for (std::size_t k = count; k-- > 0;) threads.emplace_back(task, k);
+    for (auto& t : threads) t.join();
+}
+
+// Grids tall enough to be cut into several bands, with pieces that cross the
+// band borders straight, diagonally and not at all: the labels with a runner
+// are those of the equivalence table, as without one.
+TEST(ConnectedPieces, BandsGiveTheSameLabels) {
+    std::mt19937 gen(17u);
+    const double densities[] = {0.3, 0.45, 0.6};
+    for (int round = 0; round < 6; ++round) {
+        const std::uint32_t rows = 257 + gen() % 300;
+        const std::uint32_t cols = 1 + gen() % 60;
+        const Rows in = randomRows(gen, rows, cols, densities[round % 3]);
+        const CellmapPtr src = gridPtr(in);
+        CellmapPtr plain, banded;
+        ASSERT_EQ(CellmapUtils::explodeCellmapIntoConnectedLoops(src, plain), ErrorStatus::Success);
+        ASSERT_EQ(CellmapUtils::explodeCellmapIntoConnectedLoops(src, banded, threadsBackwards), ErrorStatus::Success);
+        const Rows want = referenceLabels(in);
+        EXPECT_EQ(rowsOf(*plain), want) << rows << " x " << cols;
+        EXPECT_EQ(rowsOf(*banded), want) << rows << " x " << cols;
     }
 }
 
