@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "analysis/ShapeSupport.h"
+#include "core/Frame.h"
+#include "core/FreshCells.h"
 #include "core/Marks.h"
 #include "core/PackedRows.h"
 #include "core/Tasks.h"
@@ -224,19 +226,40 @@ void rankSets(const FilledBits& bits, std::size_t rows, std::size_t words, std::
     }
 }
 
-// Writes rows [band.begin, band.end) of the result: each filled cell the
-// final label of its block, each empty cell 0.
-void writeLabels(const FilledBits& bits, std::size_t cols, std::size_t blockCols, const std::uint32_t* blockFinal,
-                 Cell* out, core::Band band) {
-    for (std::size_t r = band.begin; r < band.end; ++r) {
-        const std::uint64_t* const row = bits.row(static_cast<std::ptrdiff_t>(r));
-        const std::uint32_t* const lab = blockFinal + (r / 2) * blockCols;
-        Cell* const line = out + r * cols;
-        for (std::size_t c = 0; c < cols; ++c) {
-            const std::uint64_t on = (row[c / kWordBits] >> (c % kWordBits)) & 1u;
-            line[c] = Cell(lab[c / 2] & (std::uint64_t{0} - on));
-        }
+// Row r of the result: each filled cell the final label of its block, each
+// empty cell 0.
+void labelRow(const FilledBits& bits, std::size_t r, std::size_t cols, std::size_t blockCols,
+              const std::uint32_t* blockFinal, Cell* line) noexcept {
+    const std::uint64_t* const row = bits.row(static_cast<std::ptrdiff_t>(r));
+    const std::uint32_t* const lab = blockFinal + (r / 2) * blockCols;
+    for (std::size_t c = 0; c < cols; ++c) {
+        const std::uint64_t on = (row[c / kWordBits] >> (c % kWordBits)) & 1u;
+        line[c] = Cell(lab[c / 2] & (std::uint64_t{0} - on));
     }
+}
+
+// The result's cells. Alone, every row is put together in a buffer and
+// appended to a fresh array, so each cell is written once. With a runner the
+// bands write their rows in place, into an array filled with 0 first.
+std::vector<Cell> labelCells(const FilledBits& bits, std::size_t rows, std::size_t cols, std::size_t blockCols,
+                             const std::uint32_t* blockFinal, const TaskRunner& runner) {
+    const std::size_t bands = core::bandCount(runner, rows, 64);
+    if (bands == 1) {
+        std::vector<Cell> cells = core::freshCells(rows * cols);
+        std::vector<Cell> line(cols);
+        for (std::size_t r = 0; r < rows; ++r) {
+            labelRow(bits, r, cols, blockCols, blockFinal, line.data());
+            cells.insert(cells.end(), line.begin(), line.end());
+        }
+        return cells;
+    }
+    std::vector<Cell> cells = core::filledCells(rows * cols, Cell());
+    core::runTasks(runner, bands, [&](std::size_t k) {
+        const core::Band band = core::bandOf(k, bands, rows);
+        for (std::size_t r = band.begin; r < band.end; ++r)
+            labelRow(bits, r, cols, blockCols, blockFinal, cells.data() + r * cols);
+    });
+    return cells;
 }
 
 }  // namespace
@@ -254,7 +277,6 @@ ErrorStatus CellmapUtils::explodeCellmapIntoConnectedLoops(const CellmapPtr& sou
     const std::size_t words = core::wordsFor(cols);
     const std::size_t blockRows = (rows + 1) / 2;
     const std::size_t blockCols = (cols + 1) / 2;
-    auto result = std::make_shared<Cellmap>(src, DoNotCopyCellValues, 0u);
     const FilledBits bits(cellsOf(src), rows, cols);
 
     // Bands of block rows are scanned apart, each with labels of its own
@@ -307,12 +329,9 @@ ErrorStatus CellmapUtils::explodeCellmapIntoConnectedLoops(const CellmapPtr& sou
         for (std::size_t i = band.begin * blockCols; i < band.end * blockCols; ++i)
             blockLabels[i] = final[sets.rootOfFlattened(blockLabels[i])];
     });
-    Cell* const out = cellsOf(*result);
-    const std::size_t rowBands = core::bandCount(runner, rows, 64);
-    core::runTasks(runner, rowBands, [&](std::size_t k) {
-        writeLabels(bits, cols, blockCols, blockLabels.data(), out, core::bandOf(k, rowBands, rows));
-    });
-
+    CellmapPtr result =
+        core::Adopt::handle(src.res(), core::Frame::of(src),
+                            labelCells(bits, rows, cols, blockCols, blockLabels.data(), runner));
     labels = std::move(result);
     return ErrorStatus::Success;
 }

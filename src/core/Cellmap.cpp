@@ -9,6 +9,7 @@
 
 #include "core/Counts.h"
 #include "core/Frame.h"
+#include "core/FreshCells.h"
 #include "core/GridAccess.h"
 
 namespace ZEL {
@@ -20,9 +21,8 @@ Cellmap::Cellmap(const Resolution& res, std::uint32_t rows, std::uint32_t cols, 
 
 Cellmap::Cellmap(const Resolution& res, std::uint32_t rows, std::uint32_t cols, std::int32_t minXLoc,
                  std::int32_t minYLoc, std::uint64_t fill)
-    : Cellmap(res, rows, cols, minXLoc, minYLoc, minXLoc * res.value(), minYLoc * res.value(),
-              static_cast<double>(static_cast<std::int64_t>(cols) - 1) * res.value(),
-              static_cast<double>(static_cast<std::int64_t>(rows) - 1) * res.value(), fill) {}
+    : Cellmap(res, core::Frame::lattice(res, rows, cols, minXLoc, minYLoc),
+              core::filledCells(checkedCellCount(rows, cols), Cell(fill))) {}
 
 Cellmap::Cellmap(const Resolution& res, std::uint32_t rows, std::uint32_t cols, std::int32_t minXLoc,
                  std::int32_t minYLoc, double xOrigin, double yOrigin, double xLength, double yLength,
@@ -36,7 +36,7 @@ Cellmap::Cellmap(const Resolution& res, std::uint32_t rows, std::uint32_t cols, 
       m_yOrigin(yOrigin),
       m_xLength(xLength),
       m_yLength(yLength),
-      m_cells(checkedCellCount(rows, cols), Cell(fill)) {}
+      m_cells(core::filledCells(checkedCellCount(rows, cols), Cell(fill))) {}
 
 Cellmap::Cellmap(const Resolution& res, double xOrigin, double yOrigin, double xLength, double yLength,
                  std::uint64_t fill)
@@ -55,7 +55,7 @@ Cellmap::Cellmap(const Resolution& res, double xOrigin, double yOrigin, double x
     m_minYLoc = res.apply(yOrigin);
     m_cols = core::checkedLineCount(res, std::fabs(xLength));
     m_rows = core::checkedLineCount(res, std::fabs(yLength));
-    m_cells.assign(checkedCellCount(m_rows, m_cols), Cell(fill));
+    m_cells = core::filledCells(checkedCellCount(m_rows, m_cols), Cell(fill));
 }
 
 Cellmap::Cellmap(const Resolution& res, const AliveCellList& points, bool countPoints)
@@ -71,7 +71,9 @@ Cellmap::Cellmap(const Resolution& res, const AliveCellList& points, bool countP
     createCellmapFromAliveCells(points, countPoints);
 }
 
-Cellmap::Cellmap(const Cellmap& other) = default;
+Cellmap::Cellmap(const Cellmap& other)
+    : Cellmap(other.m_resolution, core::Frame::of(other),
+              core::copiedCells(other.m_cells.data(), other.m_cells.data() + other.m_cells.size())) {}
 
 Cellmap::Cellmap(const Resolution& res, const core::Frame& frame, std::vector<Cell>&& cells) noexcept
     : m_resolution(res),
@@ -90,7 +92,7 @@ Cellmap::Cellmap(Cellmap&& other) noexcept : Cellmap(other.m_resolution, core::F
 }
 
 Cellmap::Cellmap(const Cellmap& other, DoNotCopyCellValues_t, std::uint64_t fill)
-    : Cellmap(other.m_resolution, core::Frame::of(other), std::vector<Cell>(other.m_cells.size(), Cell(fill))) {}
+    : Cellmap(other.m_resolution, core::Frame::of(other), core::filledCells(other.m_cells.size(), Cell(fill))) {}
 
 // Copy, then swap: the counts never go over before the cells have.
 Cellmap& Cellmap::operator=(const Cellmap& other) {

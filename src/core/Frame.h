@@ -51,6 +51,20 @@ struct Frame {
     double xLength = 0.0;
     double yLength = 0.0;
 
+    /// The frame the sizes-and-offsets constructor gives: origin = offsets x
+    /// value, lengths = (count - 1) x value.
+    static Frame lattice(const Resolution& res, std::uint32_t rows, std::uint32_t cols, std::int32_t minXLoc,
+                         std::int32_t minYLoc) noexcept {
+        return {rows,
+                cols,
+                minXLoc,
+                minYLoc,
+                minXLoc * res.value(),
+                minYLoc * res.value(),
+                static_cast<double>(static_cast<std::int64_t>(cols) - 1) * res.value(),
+                static_cast<double>(static_cast<std::int64_t>(rows) - 1) * res.value()};
+    }
+
     static Frame of(const Cellmap& g) noexcept {
         return {g.rows(), g.cols(), g.minXLoc(), g.minYLoc(), g.xOrigin(), g.yOrigin(), g.xLength(), g.yLength()};
     }

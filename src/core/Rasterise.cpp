@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/FreshCells.h"
 #include "core/GridAccess.h"
 #include "core/Marks.h"
 #include "core/RasterLine.h"
@@ -64,7 +65,7 @@ void Cellmap::createCellmapFromAliveCells(const AliveCellList& points, bool coun
     }
     m_rows = static_cast<std::uint32_t>(rows);
     m_cols = static_cast<std::uint32_t>(cols);
-    m_cells.assign(static_cast<std::size_t>(rows * cols), Cell());
+    m_cells = core::filledCells(static_cast<std::size_t>(rows * cols), Cell());
 
     for (const AliveCell& p : points) {
         const std::uint32_t r = core::rasterLine(m_resolution, p.yLoc() - m_yOrigin, m_rows);

@@ -13,6 +13,7 @@
 #include "core/Frame.h"
 #include "core/GridAccess.h"
 #include "core/Marks.h"
+#include "core/FreshCells.h"
 #include "placement/BitRows.h"
 
 namespace ZEL {
@@ -198,8 +199,7 @@ CellmapPtr Cellmap::getFitCells(std::uint32_t partRows, std::uint32_t partCols) 
     // and appended once: no map cell is written twice.
     std::vector<std::uint64_t> across(words), down(words), occupied(words), corner(words);
     std::vector<Cell> fitRow(words * placement::kWordBits);
-    std::vector<Cell> cells;
-    cells.reserve(rows * cols);
+    std::vector<Cell> cells = core::freshCells(rows * cols);
     for (std::size_t r = 0; r < rows; ++r) {
         // Reading the sheet only as far as this row needs keeps its reads
         // and the map's writes in one stream.

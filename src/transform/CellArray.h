@@ -14,6 +14,7 @@
 #include <zel/Cell.h>
 
 #include "core/Frame.h"
+#include "core/FreshCells.h"
 
 namespace ZEL::transform {
 
@@ -33,8 +34,7 @@ inline void growLines(std::vector<Cell>& cells, std::size_t rows, std::size_t co
         cells.insert(cells.end(), add.bottom * cols, fill);
         return;
     }
-    std::vector<Cell> out;
-    out.reserve(newRows * newCols);
+    std::vector<Cell> out = core::freshCells(newRows * newCols);
     out.insert(out.end(), add.top * newCols, fill);
     if (rowsOnly) {
         out.insert(out.end(), cells.begin(), cells.end());
@@ -62,8 +62,7 @@ inline void dropLines(std::vector<Cell>& cells, std::size_t rows, std::size_t co
         return;
     }
     const std::size_t keepCols = cols - cut.left - cut.right;
-    std::vector<Cell> out;
-    out.reserve(keepRows * keepCols);
+    std::vector<Cell> out = core::freshCells(keepRows * keepCols);
     for (std::size_t r = cut.top; r < cut.top + keepRows; ++r) {
         const auto first = cells.begin() + static_cast<std::ptrdiff_t>(r * cols + cut.left);
         out.insert(out.end(), first, first + static_cast<std::ptrdiff_t>(keepCols));
@@ -103,21 +102,22 @@ inline void transposeTile(const Cell* src, std::size_t srcStride, Cell* dst, std
     }
 }
 
-/// dst[c * rows + r] = src[r * cols + c] for the rows x cols array src.
-/// Tiles go in blocks of 64 x 64 cells, whose source and target rows
-/// (4 KiB on each side) stay in the level-2 cache while the block is done.
-inline void transposeCells(const Cell* src, std::size_t rows, std::size_t cols, Cell* dst) noexcept {
-    constexpr std::size_t kBlock = 64;
-    for (std::size_t r0 = 0; r0 < rows; r0 += kBlock) {
-        const std::size_t r1 = std::min(rows, r0 + kBlock);
-        for (std::size_t c0 = 0; c0 < cols; c0 += kBlock) {
-            const std::size_t c1 = std::min(cols, c0 + kBlock);
-            for (std::size_t c = c0; c < c1; c += kTileSide)
-                for (std::size_t r = r0; r < r1; r += kTileSide)
-                    transposeTile(src + r * cols + c, cols, dst + c * rows + r, rows, std::min(kTileSide, r1 - r),
-                                  std::min(kTileSide, c1 - c));
-        }
+/// The transpose of the rows x cols array src as a fresh array, each cell
+/// written once: strips of source columns are transposed by tiles into a
+/// buffer that stays in the cache, then appended as whole target rows.
+inline std::vector<Cell> transposedCells(const Cell* src, std::size_t rows, std::size_t cols) {
+    constexpr std::size_t kStrip = 32;
+    std::vector<Cell> out = core::freshCells(rows * cols);
+    std::vector<Cell> strip(std::min(kStrip, cols) * rows);
+    for (std::size_t c0 = 0; c0 < cols; c0 += kStrip) {
+        const std::size_t width = std::min(kStrip, cols - c0);
+        for (std::size_t r = 0; r < rows; r += kTileSide)
+            for (std::size_t c = 0; c < width; c += kTileSide)
+                transposeTile(src + r * cols + c0 + c, cols, strip.data() + c * rows + r, rows,
+                              std::min(kTileSide, rows - r), std::min(kTileSide, width - c));
+        out.insert(out.end(), strip.begin(), strip.begin() + static_cast<std::ptrdiff_t>(width * rows));
     }
+    return out;
 }
 
 /// Exchanges the h x w tile at a with the w x h tile at b, each transposed

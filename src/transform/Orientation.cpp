@@ -10,6 +10,7 @@
 
 #include "core/Counts.h"
 #include "core/Frame.h"
+#include "core/FreshCells.h"
 #include "core/GridAccess.h"
 #include "core/Numeric.h"
 #include "transform/CellArray.h"
@@ -143,9 +144,8 @@ ErrorStatus Cellmap::rotate90() {
         std::swap(m_xLength, m_yLength);
         return ErrorStatus::Success;
     }
-    Cellmap out = core::Adopt::blank(m_resolution, core::Frame::of(*this).transposed(), 0);
-    transform::transposeCells(m_cells.data(), m_rows, m_cols, out.m_cells.data());
-    *this = std::move(out);
+    *this = core::Adopt::grid(m_resolution, core::Frame::of(*this).transposed(),
+                              transform::transposedCells(m_cells.data(), m_rows, m_cols));
     return ErrorStatus::Success;
 }
 
@@ -193,16 +193,16 @@ CellmapPtr Cellmap::slice(std::uint32_t rowBegin, std::uint32_t rowEnd, std::uin
                           std::uint32_t colEnd) const {
     if (rowBegin > rowEnd || colBegin > colEnd || rowEnd > m_rows || colEnd > m_cols) return {};
     if (!core::holdsItsCells(*this)) return {};  // no cells to copy from
-    auto out = std::make_shared<Cellmap>(m_resolution, rowEnd - rowBegin, colEnd - colBegin,
-                                         core::shiftLoc(m_minXLoc, colBegin),
-                                         core::shiftLoc(m_minYLoc, rowBegin), 0);
     const std::size_t width = colEnd - colBegin;
-    if (width == 0) return out;
-    Cell* dst = out->m_cells.data();
-    for (std::size_t r = rowBegin; r < rowEnd; ++r, dst += width) {
-        const Cell* row = m_cells.data() + r * m_cols + colBegin;
-        std::copy(row, row + width, dst);
+    std::vector<Cell> cells = core::freshCells(static_cast<std::size_t>(rowEnd - rowBegin) * width);
+    for (std::size_t r = rowBegin; r < rowEnd && width != 0; ++r) {
+        const auto row = m_cells.begin() + static_cast<std::ptrdiff_t>(r * m_cols + colBegin);
+        cells.insert(cells.end(), row, row + static_cast<std::ptrdiff_t>(width));
     }
+    const core::Frame frame = core::Frame::lattice(m_resolution, rowEnd - rowBegin, colEnd - colBegin,
+                                                   core::shiftLoc(m_minXLoc, colBegin),
+                                                   core::shiftLoc(m_minYLoc, rowBegin));
+    auto out = core::Adopt::handle(m_resolution, frame, std::move(cells));
     return out;
 }
 

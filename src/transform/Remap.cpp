@@ -31,10 +31,9 @@ std::int64_t wrapColumn(std::int64_t k, std::int64_t width) {
 ErrorStatus CellmapUtils::transpose(const CellmapPtr& source, CellmapPtr& result) {
     if (!usable(source)) return ErrorStatus::Failure;
     const Cellmap& s = *source;
-    auto out = std::make_shared<Cellmap>(s.res(), s.cols(), s.rows(), s.minXLoc(),
-                                         core::shiftLoc(s.minYLoc(), -static_cast<std::int64_t>(s.cols())), 0);
-    transform::transposeCells(cellsOf(s), s.rows(), s.cols(), cellsOf(*out));
-    result = std::move(out);
+    const core::Frame frame = core::Frame::lattice(s.res(), s.cols(), s.rows(), s.minXLoc(),
+                                                   core::shiftLoc(s.minYLoc(), -static_cast<std::int64_t>(s.cols())));
+    result = core::Adopt::handle(s.res(), frame, transform::transposedCells(cellsOf(s), s.rows(), s.cols()));
     return ErrorStatus::Success;
 }
 

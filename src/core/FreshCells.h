@@ -1,0 +1,34 @@
+// Cell arrays for new grids: room reserved at the final size, large arrays
+// asked for huge pages before their first touch, and every cell written by
+// the caller exactly once (appended, never zero-filled first).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <zel/Cell.h>
+
+namespace ZEL::core {
+
+/// An empty array with capacity for n cells. From 4 MiB on, the whole 2 MiB
+/// pages inside it are marked for transparent huge pages (Linux
+/// madvise(MADV_HUGEPAGE); honoured where the system's setting is `madvise`
+/// or `always`, ignored elsewhere), so that a fresh 128 MiB grid costs 64
+/// page faults instead of 32768. Callers then append every cell once.
+/// One cost shows in virtual machines whose kernel hands free memory back to
+/// the hypervisor (free page reporting, e.g. page_reporting_order=11): a huge
+/// page taken from such memory waits for the host to back it again, so the
+/// first large grid after the memory lay idle costs several times more than
+/// with small pages (measured: 130 MiB in 460-660 ms against 100-140 ms),
+/// and every later one several times less (17 ms against 97 ms).
+/// Throws std::bad_alloc (or std::length_error) like reserve.
+std::vector<Cell> freshCells(std::size_t n);
+
+/// n cells of fill in a fresh array, written once.
+std::vector<Cell> filledCells(std::size_t n, Cell fill);
+
+/// A fresh copy of [first, last), written once.
+std::vector<Cell> copiedCells(const Cell* first, const Cell* last);
+
+}  // namespace ZEL::core
