@@ -44,19 +44,26 @@ def load(path):
         data = json.load(f)
     runs = OrderedDict()
     errors = OrderedDict()
+    repetitions = {}
     for b in data["benchmarks"]:
         name = clean_name(b.get("run_name", b["name"]))
         if b.get("error_occurred"):
             errors[name] = b.get("error_message", "error")
             continue
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+        if b.get("run_type") == "iteration":
+            repetitions.setdefault(name, []).append(b["real_time"] * scale)
+            continue
         if b.get("run_type") != "aggregate" or b.get("aggregate_name") != "median":
             continue
-        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
         runs[name] = {
             "ms": b["real_time"] * scale,
             "cells": int(round(b.get("cells", 0))),
             "net": bool(round(b.get("net", 0))),
         }
+    for name, r in runs.items():
+        times = repetitions.get(name, [])
+        r["spread"] = (max(times) - min(times)) / r["ms"] if len(times) > 1 and r["ms"] > 0 else float("nan")
     return data.get("context", {}), runs, errors
 
 
@@ -74,11 +81,14 @@ def floor_growth(floor, small_cells, large_cells):
 
 def build(runs):
     base = {kind: {} for kind in BASELINES}
+    base["memcpy_spread"] = {}
     ops = []
     for name, r in runs.items():
         head = name.split("/")[0]
         if head in BASELINES:
             base[head][r["cells"]] = r["ms"]
+            if head == "memcpy":
+                base["memcpy_spread"][r["cells"]] = r["spread"]
         else:
             ops.append((name, r))
 
@@ -95,7 +105,7 @@ def build(runs):
             return ms / floor if floor else float("nan")
         rows.append({"name": name, "op": op, "input": inp, "side": side, "cells": r["cells"], "ms": ms,
                      "ratio": over("memcpy"), "read_ratio": over("read"), "alloc_ratio": over("alloc_copy"),
-                     "target": target_of(op), "net": r["net"]})
+                     "target": target_of(op), "net": r["net"], "spread": r["spread"]})
 
     # Growth: the same operation and input on the next larger grid.
     groups = OrderedDict()
@@ -139,34 +149,35 @@ def render(context, base, rows, errors, markdown):
     out = []
     sides = sorted(base["memcpy"])
     if markdown:
-        out.append("| grid | cells | memcpy ms | GB/s | read ms | restore ms | alloc_copy ms |")
-        out.append("|---|---:|---:|---:|---:|---:|---:|")
+        out.append("| grid | cells | memcpy ms | memcpy spread | GB/s | read ms | restore ms | alloc_copy ms |")
+        out.append("|---|---:|---:|---:|---:|---:|---:|---:|")
     else:
         out.append("Baselines (median wall time)")
-        out.append(f"{'grid':>10} {'cells':>10} {'memcpy ms':>10} {'GB/s':>6} {'read ms':>8} {'restore ms':>10} {'alloc_copy ms':>13}")
+        out.append(f"{'grid':>10} {'cells':>10} {'memcpy ms':>10} {'spread':>6} {'GB/s':>6} {'read ms':>8} {'restore ms':>10} {'alloc_copy ms':>13}")
     for cells in sides:
         side = int(round(cells ** 0.5))
         m = base["memcpy"][cells]
         gbs = cells * 8 / (m * 1e-3) / 1e9 if m else float("nan")
-        vals = [f"{side}x{side}", str(cells), fmt(m, ".3f"), fmt(gbs, ".1f"), fmt(base["read"].get(cells), ".3f"),
+        spread = base["memcpy_spread"].get(cells, float("nan")) * 100
+        vals = [f"{side}x{side}", str(cells), fmt(m, ".3f"), fmt(spread, ".0f") + " %", fmt(gbs, ".1f"), fmt(base["read"].get(cells), ".3f"),
                 fmt(base["restore"].get(cells), ".3f"), fmt(base["alloc_copy"].get(cells), ".3f")]
         if markdown:
             out.append("| " + " | ".join(vals) + " |")
         else:
-            out.append(f"{vals[0]:>10} {vals[1]:>10} {vals[2]:>10} {vals[3]:>6} {vals[4]:>8} {vals[5]:>10} {vals[6]:>13}")
+            out.append(f"{vals[0]:>10} {vals[1]:>10} {vals[2]:>10} {vals[3]:>6} {vals[4]:>6} {vals[5]:>8} {vals[6]:>10} {vals[7]:>13}")
     out.append("")
 
     width = max(len(r["name"]) for r in rows) if rows else 10
     if markdown:
-        out.append("| operation / input / side | median ms | x memcpy | x read | x alloc_copy | target | growth (limit) | verdict |")
-        out.append("|---|---:|---:|---:|---:|---:|---:|---|")
+        out.append("| operation / input / side | median ms | spread | x memcpy | x read | x alloc_copy | target | growth (limit) | verdict |")
+        out.append("|---|---:|---:|---:|---:|---:|---:|---:|---|")
     else:
         out.append("Operations (median wall time; x memcpy, x read, x alloc = ratio to that baseline on a grid of the same")
         out.append("cell count; * = loop restores its input, restore time subtracted; growth = time / time of the same")
         out.append("operation and input on the next smaller grid; its limit is 1.25 x the cell ratio, times the floor's own")
         out.append("growth beyond the cell ratio: the larger of memcpy's and read's, or alloc_copy's for operations that")
         out.append("build a new grid)")
-        out.append(f"{'operation/input/side':<{width}} {'median ms':>10} {'x memcpy':>9} {'x read':>7} {'x alloc':>7} "
+        out.append(f"{'operation/input/side':<{width}} {'median ms':>10} {'spread':>6} {'x memcpy':>9} {'x read':>7} {'x alloc':>7} "
                    f"{'target':>6} {'growth (limit)':>15}  verdict")
     misses = 0
     for r in rows:
@@ -176,10 +187,10 @@ def render(context, base, rows, errors, markdown):
         target = "-" if r["target"] is None else f"{r['target']:g}x"
         growth = "-" if r["growth"] is None else f"{r['growth']:.1f} ({r['growth_limit']:.0f})"
         if markdown:
-            out.append(f"| {name} | {fmt(r['ms'], '.3f')} | {fmt(r['ratio'], '.2f')} | {fmt(r['read_ratio'], '.2f')} | "
+            out.append(f"| {name} | {fmt(r['ms'], '.3f')} | {fmt(r['spread'] * 100, '.0f')} % | {fmt(r['ratio'], '.2f')} | {fmt(r['read_ratio'], '.2f')} | "
                        f"{fmt(r['alloc_ratio'], '.2f')} | {target} | {growth} | {v} |")
         else:
-            out.append(f"{name:<{width}} {fmt(r['ms'], '10.3f')} {fmt(r['ratio'], '9.2f')} {fmt(r['read_ratio'], '7.2f')} "
+            out.append(f"{name:<{width}} {fmt(r['ms'], '10.3f')} {fmt(r['spread'] * 100, '5.0f')}% {fmt(r['ratio'], '9.2f')} {fmt(r['read_ratio'], '7.2f')} "
                        f"{fmt(r['alloc_ratio'], '7.2f')} {target:>6} {growth:>15}  {v}")
     out.append("")
     out.append(f"{len(rows)} operations measured, {misses} outside their target or growth limit.")
@@ -188,16 +199,93 @@ def render(context, base, rows, errors, markdown):
     return "\n".join(out)
 
 
+# The goals at 4096 x 4096: (row label, zel row, goal as x memcpy or None,
+# peer row, how many times the peer's time zel may take, or None).
+GOALS = [
+    ("padd 8", "padd_8/random30/4096", 1.2, "cv_copyMakeBorder_8/random30/4096", None),
+    ("slice", "slice/random30/4096", 1.5, "cv_roi_copyTo/random30/4096", None),
+    ("trim (blob sheet)", "trim/random30/4096", 1.5, None, None),
+    ("transpose to a new grid", "transpose/random30/4096", 3.1, "cv_transpose/random30/4096", None),
+    ("getFitCells 15 x 15", "getFitCells_15x15/random30/4096", 2.5, "cv_erode_1x15_15x1/random30/4096", 1.0),
+    ("rotate 30 degrees", "rotate_30deg/random30/4096", 6.7, "cv_warpAffine_30deg/random30/4096", None),
+    ("selectMask, noise 0.3", "selectMask/noise30/4096", 1.0, "naive_selectMask/noise30/4096", None),
+    ("selectOnlyIfMask, noise 0.3", "selectOnlyIfMask/noise30/4096", 1.0, "naive_selectMask/noise30/4096", None),
+    ("mirror columns", "mirror_cols/random30/4096", 1.2, "cv_flip_cols/random30/4096", None),
+    ("labelling, noise p = 0.3", "explodeCellmapIntoConnectedLoops/noise30/4096", None,
+     "cv_connectedComponents/noise30/4096", 1.0),
+    ("labelling, noise p = 0.6", "explodeCellmapIntoConnectedLoops/noise60/4096", None,
+     "cv_connectedComponents/noise60/4096", 1.0),
+    ("labelling, sheet of large parts", "explodeCellmapIntoConnectedLoops/sparse/4096", None,
+     "cv_connectedComponents/sparse/4096", 1.0),
+    ("diff 3 x 3 (named operations)", "diff_3x3_named/random30/4096", None, "cv_dilate_3x3/random30/4096", 3.0),
+    ("reduce 3 x 3 (named operations)", "reduce_3x3_named/random30/4096", None, "cv_dilate_3x3/random30/4096", 3.0),
+    ("labelling 4 threads, noise 0.3", "explodeCellmapIntoConnectedLoops_threads4/noise30/4096", None,
+     "cv_connectedComponents_threads4/noise30/4096", 1.0),
+    ("labelling 4 threads, noise 0.6", "explodeCellmapIntoConnectedLoops_threads4/noise60/4096", None,
+     "cv_connectedComponents_threads4/noise60/4096", 1.0),
+    ("labelling 4 threads, large parts", "explodeCellmapIntoConnectedLoops_threads4/sparse/4096", None,
+     "cv_connectedComponents_threads4/sparse/4096", 1.0),
+    ("diff 3 x 3, 4 threads", "diff_3x3_named_threads4/random30/4096", None, "cv_dilate_3x3_threads4/random30/4096",
+     3.0),
+]
+
+
+def render_goals(rows, markdown):
+    by_name = {r["name"]: r for r in rows}
+    out = ["", "Goals at 4096 x 4096 (x memcpy of the same run; peer = OpenCV or the plain loop)"]
+    if markdown:
+        out.append("| operation | goal | zel ms | zel x memcpy | spread | peer | peer ms | peer x memcpy | verdict |")
+        out.append("|---|---|---:|---:|---:|---|---:|---:|---|")
+    for label, name, goal, peer, times in GOALS:
+        r = by_name.get(name)
+        if r is None:
+            continue
+        p = by_name.get(peer) if peer else None
+        misses, goal_text = [], []
+        if goal is not None:
+            goal_text.append(f"<= {goal:g}x")
+            if not r["ratio"] <= goal:
+                misses.append("ratio")
+        if times is not None:
+            goal_text.append("faster than the peer" if times == 1.0 else f"within {times:g}x of the peer")
+            if p is None:
+                misses.append("no peer measured")
+            elif not r["ms"] <= times * p["ms"]:
+                misses.append("peer")
+        verdict = "MISS " + "+".join(misses) if misses else "ok"
+        peer_name = peer.split("/")[0] if peer else "-"
+        vals = [label, ", ".join(goal_text) or "-", fmt(r["ms"], ".1f"), fmt(r["ratio"], ".2f"),
+                fmt(r["spread"] * 100, ".0f") + " %", peer_name if p else "-", fmt(p["ms"] if p else None, ".1f"),
+                fmt(p["ratio"] if p else None, ".2f"), verdict]
+        if markdown:
+            out.append("| " + " | ".join(vals) + " |")
+        else:
+            out.append(f"{vals[0]:<34} {vals[1]:<32} {vals[2]:>8} {vals[3]:>7} {vals[4]:>6} {vals[5]:<34} {vals[6]:>8} "
+                       f"{vals[7]:>7}  {vals[8]}")
+    return "\n".join(out)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
-    ap.add_argument("json")
+    ap.add_argument("json", nargs="+", help="runs of zel_bench; a file named threads4.json holds the threaded rows")
     ap.add_argument("--markdown", action="store_true", help="print Markdown tables (for RESULTS.md)")
     args = ap.parse_args()
-    context, runs, errors = load(args.json)
-    base, rows = build(runs)
-    if not base["memcpy"]:
-        sys.exit("no memcpy baseline in " + args.json)
-    print(render(context, base, rows, errors, args.markdown))
+    all_rows, errors, first_base = [], OrderedDict(), None
+    for path in args.json:
+        context, runs, errs = load(path)
+        threaded = path.endswith("threads4.json")
+        # Each run against its own baselines; the threaded rows only from the
+        # run that gave them their cores.
+        runs = OrderedDict((n, r) for n, r in runs.items()
+                           if n.split("/")[0] in BASELINES or (("_threads4" in n) == threaded))
+        base, rows = build(runs)
+        if not base["memcpy"]:
+            sys.exit("no memcpy baseline in " + path)
+        first_base = first_base or base
+        all_rows += rows
+        errors.update(errs)
+    print(render(context, first_base, all_rows, errors, args.markdown))
+    print(render_goals(all_rows, args.markdown))
     # A benchmark that reported an error measured nothing: bench/run fails.
     if errors:
         sys.exit(1)
