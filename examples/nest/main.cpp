@@ -64,8 +64,6 @@ Options:
   --out FILE           the BMP picture of the final sheet (default nest.bmp)
   --layers FILE        also write the final sheet as text, one hexadecimal cell
                        value per cell (bit n = layer n), for checking
-                       (the output files are checked before the job runs, and
-                       an existing file keeps its contents until the job is done)
   --quiet              no progress lines on standard error (they appear once a
                        job has run for a second, one line per part)
   --help               show this text
@@ -84,7 +82,8 @@ A malformed file is reported as FILE:LINE: what is wrong, and nothing is written
 Output: the placements (x and y are the model position of the lower-left cell
 of the part's box; orientations are degrees counter-clockwise, M = mirrored
 first), the utilisation of the free sheet, the parts not placed, the time taken
-and the path of the picture.
+and the path of the picture. The output files are checked before the job runs;
+an existing one keeps its contents until the job is done.
 Exit status: 0 done (also when some parts did not fit), 1 an output file cannot
 be written, 2 bad options or a bad parts file.
 )";
