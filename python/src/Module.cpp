@@ -1,0 +1,36 @@
+// The zel extension module: the library's classes and functions under their
+// C++ names, cells as numpy arrays.
+#include "Bindings.h"
+
+#include <cstring>
+
+namespace zelpy {
+namespace {
+
+/// The cells view reads Cell as a plain uint64; refuse to load where the
+/// standard library lays std::bitset<64> out otherwise.
+void checkCellLayout() {
+    const ZEL::Cell cell(0x0123456789ABCDEFull);
+    std::uint64_t word = 0;
+    static_assert(sizeof cell == sizeof word, "a cell is one 64-bit word");
+    std::memcpy(&word, &cell, sizeof word);
+    if (word != 0x0123456789ABCDEFull)
+        throw std::runtime_error("zel: this build's Cell is not stored as a plain 64-bit word");
+}
+
+}  // namespace
+}  // namespace zelpy
+
+PYBIND11_MODULE(zel, m) {
+    zelpy::checkCellLayout();
+    m.doc() =
+        "Raster geometry for nesting: grids of 64-bit cells (Cellmap) over a model plane, with the operations a "
+        "nesting application runs on them. Names and argument orders are those of the C++ library (namespace "
+        "ZEL); Cellmap.cells is a numpy view of a grid's cells.";
+    zelpy::registerEnums(m);
+    zelpy::bindValues(m);
+    zelpy::bindCellmap(m);
+    zelpy::bindMorphology(m);
+    zelpy::bindUtils(m);
+    zelpy::bindDiagnostics(m);
+}
