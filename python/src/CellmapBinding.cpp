@@ -39,7 +39,15 @@ unspecified values (as with any numpy array), never a crash.)doc";
 /// A grid from a 2-D array of non-negative integers (any integer or bool
 /// dtype, or anything numpy.asarray turns into one), with the geometry of the
 /// offsets constructor. The values are copied into the grid's own array.
-CellmapPtr fromArray(const ZEL::Resolution& res, const py::array& input, std::int32_t minXLoc, std::int32_t minYLoc) {
+CellmapPtr fromArray(const ZEL::Resolution& res, const py::object& cells, std::int32_t minXLoc, std::int32_t minYLoc) {
+    // Scalars land here only when no other constructor took the arguments
+    // (a negative count, say): say so instead of complaining about dimensions.
+    if (!py::isinstance<py::array>(cells) && !py::isinstance<py::list>(cells) && !py::isinstance<py::tuple>(cells) &&
+        !py::hasattr(cells, "__array__") && !py::hasattr(cells, "__array_interface__"))
+        throw py::type_error("Cellmap(): no constructor takes these arguments (counts are ints in [0, 2**32), "
+                             "cells a 2-D array of integers); got " +
+                             std::string(py::str(py::type::handle_of(cells).attr("__name__"))) + " after res");
+    const auto input = py::reinterpret_borrow<py::array>(py::module_::import("numpy").attr("asarray")(cells));
     if (input.ndim() != 2)
         throw py::value_error("cells must be a 2-D array, not " + std::to_string(input.ndim()) + "-D");
     const char kind = input.dtype().kind();
@@ -108,13 +116,14 @@ void bindCellmap(py::module_& m) {
         .def(py::init<const ZEL::Resolution&, const ZEL::AliveCellList&, bool>(), py::arg("res"), py::arg("points"),
              py::arg("countPoints"),
              "Rasterised from points: covers their bounding box; each point's value is ORed into its cell.")
+        .def(py::init<const Cellmap&>(), py::arg("other"), "Copy of every field and of the cells.")
+        .def(py::init<const Cellmap&, ZEL::DoNotCopyCellValues_t, std::uint64_t>(), py::arg("other"),
+             py::arg("tag"), py::arg("fill"), "Copy of every field with every cell set to fill.")
+        // Last: it takes any object numpy.asarray accepts.
         .def(py::init(&fromArray), py::arg("res"), py::arg("cells"), py::arg("minXLoc") = 0, py::arg("minYLoc") = 0,
              "A grid holding a copy of a 2-D array of non-negative integers (row 0 first), at the given offsets, "
              "with the geometry of the offsets constructor. ValueError for another shape or a negative value, "
              "TypeError for a non-integer dtype.")
-        .def(py::init<const Cellmap&>(), py::arg("other"), "Copy of every field and of the cells.")
-        .def(py::init<const Cellmap&, ZEL::DoNotCopyCellValues_t, std::uint64_t>(), py::arg("other"),
-             py::arg("tag"), py::arg("fill"), "Copy of every field with every cell set to fill.")
         .def("__copy__", [](const Cellmap& g) { return std::make_shared<Cellmap>(g); })
         .def("__deepcopy__", [](const Cellmap& g, py::dict) { return std::make_shared<Cellmap>(g); })
         .def("__repr__", &repr);
@@ -155,6 +164,10 @@ void bindCellmap(py::module_& m) {
 
     // ---- cell access ----------------------------------------------------
     c.def_property_readonly("cells", &cellsView, kCellsDoc)
+        .def_property_readonly(
+            "cellsAddress", [](Cellmap& g) { return reinterpret_cast<std::uintptr_t>(cellWords(g)); },
+            "Address of the grid's first cell in its own array (0 without cells): where a fresh view of the cells "
+            "starts, for zero-copy checks and ctypes.")
         .def(
             "__array__",
             [](const CellmapPtr& g, const py::object& dtype) -> py::object {
