@@ -1,0 +1,57 @@
+"""zel.pyi names exactly what the module has, so editors show the real interface."""
+import ast
+import inspect
+import pathlib
+
+import zel
+
+STUB = pathlib.Path(__file__).resolve().parents[1] / "zel.pyi"
+ALIASES = {"Point2", "Area", "CellLike", "Run", "PathLike", "CellPairFunction", "CellValueFunction", "SectionResult"}
+
+
+def stub_names():
+    tree = ast.parse(STUB.read_text())
+    top, members = set(), {}
+    for node in tree.body:
+        if isinstance(node, ast.ClassDef):
+            top.add(node.name)
+            names = set()
+            for item in node.body:
+                if isinstance(item, (ast.FunctionDef, ast.ClassDef)):
+                    names.add(item.name)
+                elif isinstance(item, ast.AnnAssign):
+                    names.add(item.target.id)
+                elif isinstance(item, ast.Assign):
+                    names.update(t.id for t in item.targets)
+            members[node.name] = names
+        elif isinstance(node, ast.FunctionDef):
+            top.add(node.name)
+        elif isinstance(node, ast.AnnAssign):
+            top.add(node.target.id)
+        elif isinstance(node, ast.Assign):
+            top.update(t.id for t in node.targets)
+    return top - ALIASES, members
+
+
+def public(names):
+    return {n for n in names if not n.startswith("_")}
+
+
+def test_stub_lists_every_module_name():
+    top, members = stub_names()
+    assert public(dir(zel)) == public(top)
+    for name in public(top):
+        obj = getattr(zel, name)
+        if not inspect.isclass(obj) or name.startswith("_"):
+            continue
+        stubbed = set(members[name])
+        for base in ("_CellMembers",) if name in ("Cell", "CellRef") else ():
+            stubbed |= members[base]
+        for parent in obj.__mro__[1:]:
+            if parent.__module__ == "zel":
+                stubbed |= members.get(parent.__name__, set())
+        if issubclass(obj, int):  # enums: their members
+            assert public(obj.__members__) - {"None"} == public(stubbed), name
+            continue
+        own = {n for n in vars(obj) if not n.startswith("_")}
+        assert own <= stubbed, (name, own - stubbed)
