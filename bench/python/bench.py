@@ -8,7 +8,8 @@
 2. getFitCells(31, 31) and explodeCellmapIntoConnectedLoops on a side x side
    sheet (random rectangles on 30 % of the cells) from Python, and the same
    calls on the same grid from C++ (zel_python_reference, Google Benchmark,
-   same library build), as ratios Python / C++.
+   same library build), taking turns; the ratio is Python / C++ of the
+   fastest calls.
 
 Build first: cmake --workflow --preset python (builds the module and, when
 Google Benchmark is installed, the reference program).
@@ -26,13 +27,24 @@ import timeit
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 
-def median_seconds(call, repeat):
+def times_ms(call, repeat):
     times = []
     for _ in range(repeat):
         start = time.perf_counter()
         call()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        times.append((time.perf_counter() - start) * 1e3)
+    return times
+
+
+def cpp_times_ms(reference, raw, repeat):
+    out = subprocess.run([str(reference), str(raw), f"--benchmark_repetitions={repeat}",
+                          "--benchmark_min_time=0", "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True).stdout
+    found = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            found.setdefault(b["run_name"], []).append(b["real_time"])
+    return found
 
 
 def per_call_ns(stmt, env, number=200_000):
@@ -82,32 +94,33 @@ def main():
         ("getFitCells", lambda: grid.getFitCells(31, 31)),
         ("explodeCellmapIntoConnectedLoops", lambda: zel.CellmapUtils.explodeCellmapIntoConnectedLoops(grid, None)),
     ]
-    python_ms = {name: median_seconds(call, args.repeat) * 1e3 for name, call in rows}
-
+    # The two sides take turns, so a busy machine slows both alike; the
+    # minimum is the figure least disturbed by other load.
+    python_ms = {name: [] for name, _ in rows}
     reference = build / "bench" / "python" / "zel_python_reference"
     cpp_ms = {}
-    if reference.exists():
-        with tempfile.TemporaryDirectory() as tmp:
-            raw = pathlib.Path(tmp) / "grid.u64"
-            with raw.open("wb") as f:
-                np.array(cells.shape, np.uint64).tofile(f)
-                cells.tofile(f)
-            out = subprocess.run([str(reference), str(raw), f"--benchmark_repetitions={args.repeat}",
-                                  "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
-                                 check=True, capture_output=True, text=True).stdout
-        for b in json.loads(out)["benchmarks"]:
-            if b.get("aggregate_name") == "median":
-                cpp_ms[b["run_name"]] = b["real_time"]
-    print(f"\n{args.side} x {args.side} sheet, median of {args.repeat} (ms)")
-    print(f"  {'operation':34s} {'python':>8s} {'c++':>8s} {'ratio':>6s}")
+    with tempfile.TemporaryDirectory() as tmp:
+        raw = pathlib.Path(tmp) / "grid.u64"
+        with raw.open("wb") as f:
+            np.array(cells.shape, np.uint64).tofile(f)
+            cells.tofile(f)
+        for _ in range(3):
+            for name, call in rows:
+                python_ms[name] += times_ms(call, args.repeat)
+            if reference.exists():
+                for name, times in cpp_times_ms(reference, raw, args.repeat).items():
+                    cpp_ms.setdefault(name, []).extend(times)
+    print(f"\n{args.side} x {args.side} sheet, 3 alternating rounds of {args.repeat} calls (ms)")
+    print(f"  {'operation':34s} {'python min':>10s} {'c++ min':>8s} {'ratio':>6s}   {'python med':>10s} {'c++ med':>8s}")
     for name, _ in rows:
-        cpp = cpp_ms.get(name)
-        ratio = f"{python_ms[name] / cpp:6.3f}" if cpp else "     -"
-        cpp_text = f"{cpp:8.2f}" if cpp else "       -"
-        print(f"  {name:34s} {python_ms[name]:8.2f} {cpp_text} {ratio}")
+        py_min, py_med = min(python_ms[name]), statistics.median(python_ms[name])
+        if name in cpp_ms:
+            c_min, c_med = min(cpp_ms[name]), statistics.median(cpp_ms[name])
+            print(f"  {name:34s} {py_min:10.2f} {c_min:8.2f} {py_min / c_min:6.3f}   {py_med:10.2f} {c_med:8.2f}")
+        else:
+            print(f"  {name:34s} {py_min:10.2f} {'-':>8s} {'-':>6s}   {py_med:10.2f}")
     if not cpp_ms:
         print(f"  (no C++ reference at {reference}: install libbenchmark-dev and rebuild)")
-
 
 if __name__ == "__main__":
     main()
