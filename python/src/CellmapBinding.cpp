@@ -75,6 +75,16 @@ py::list refs(const CellmapPtr& grid, const ZEL::CellRefList& cells) {
     return out;
 }
 
+/// A member that may replace the cell array, bound so that views of the
+/// cells are handed the old array first (prepareReallocation).
+template <typename R, typename... Args>
+auto reallocating(R (Cellmap::*method)(Args...)) {
+    return [method](Cellmap& g, Args... args) {
+        prepareReallocation(g);
+        return (g.*method)(args...);
+    };
+}
+
 std::string repr(const Cellmap& g) {
     return "<zel.Cellmap " + std::to_string(g.rows()) + " x " + std::to_string(g.cols()) + " at (" +
            std::to_string(g.minXLoc()) + ", " + std::to_string(g.minYLoc()) + "), cell " +
@@ -236,90 +246,35 @@ void bindCellmap(py::module_& m) {
             "out).");
 
     // ---- padding, trimming, resizing (replace the cell array) ----------
-    c.def(
-         "padd",
-         [](Cellmap& g, std::uint32_t count, unsigned char sides, std::uint64_t fill) {
-             prepareReallocation(g);
-             return g.padd(count, sides, fill);
-         },
-         py::arg("count"), py::arg("sides"), py::arg("fill"),
-         "Adds count rows or columns of fill on each chosen side (k* side flags). ValueError when the grid "
-         "would exceed 32-bit counts, nothing changed.")
-        .def(
-            "padd",
-            [](Cellmap& g, std::int32_t count, unsigned char sides, std::uint64_t fill) {
-                prepareReallocation(g);
-                return g.padd(count, sides, fill);
-            },
-            py::arg("count"), py::arg("sides"), py::arg("fill"), "A negative count returns Failure, nothing changed.")
-        .def(
-            "padd",
-            [](Cellmap& g, double distance, unsigned char sides, std::uint64_t fill) {
-                prepareReallocation(g);
-                return g.padd(distance, sides, fill);
-            },
-            py::arg("distance"), py::arg("sides"), py::arg("fill"),
-            "Extends each chosen side by the model distance |distance| (a float).")
-        .def(
-            "negativePadd",
-            [](Cellmap& g, std::uint32_t count, unsigned char sides) {
-                prepareReallocation(g);
-                return g.negativePadd(count, sides);
-            },
-            py::arg("count"), py::arg("sides"), "Removes count lines from each chosen side.")
-        .def(
-            "negativePadd",
-            [](Cellmap& g, double distance, unsigned char sides) {
-                prepareReallocation(g);
-                return g.negativePadd(distance, sides);
-            },
-            py::arg("distance"), py::arg("sides"), "Pulls each chosen side in by |distance| (a float).")
-        .def(
-            "trim",
-            [](Cellmap& g, unsigned char sides) {
-                prepareReallocation(g);
-                return g.trim(sides);
-            },
-            py::arg("sides"), "Removes the empty lines at each chosen side.")
-        .def(
-            "reSize",
-            [](Cellmap& g, std::uint32_t rows, std::uint32_t cols) {
-                prepareReallocation(g);
-                return g.reSize(rows, cols);
-            },
-            py::arg("rows"), py::arg("cols"), "Resamples to rows x cols by nearest lower sampling.")
-        .def(
-            "reSize",
-            [](Cellmap& g, double factor) {
-                prepareReallocation(g);
-                return g.reSize(factor);
-            },
-            py::arg("factor"), "reSize(factor, factor).")
-        .def(
-            "reSize",
-            [](Cellmap& g, double xFactor, double yFactor) {
-                prepareReallocation(g);
-                return g.reSize(xFactor, yFactor);
-            },
-            py::arg("xFactor"), py::arg("yFactor"), "Scales the grid about its origin by |xFactor|, |yFactor|.");
+    using Sides = unsigned char;
+    c.def("padd", reallocating(py::overload_cast<std::uint32_t, Sides, std::uint64_t>(&Cellmap::padd)),
+          py::arg("count"), py::arg("sides"), py::arg("fill"),
+          "Adds count rows or columns of fill on each chosen side (k* side flags). ValueError when the grid "
+          "would exceed 32-bit counts, nothing changed.")
+        .def("padd", reallocating(py::overload_cast<std::int32_t, Sides, std::uint64_t>(&Cellmap::padd)),
+             py::arg("count"), py::arg("sides"), py::arg("fill"), "A negative count returns Failure, nothing changed.")
+        .def("padd", reallocating(py::overload_cast<double, Sides, std::uint64_t>(&Cellmap::padd)),
+             py::arg("distance"), py::arg("sides"), py::arg("fill"),
+             "Extends each chosen side by the model distance |distance| (a float).")
+        .def("negativePadd", reallocating(py::overload_cast<std::uint32_t, Sides>(&Cellmap::negativePadd)),
+             py::arg("count"), py::arg("sides"), "Removes count lines from each chosen side.")
+        .def("negativePadd", reallocating(py::overload_cast<double, Sides>(&Cellmap::negativePadd)),
+             py::arg("distance"), py::arg("sides"), "Pulls each chosen side in by |distance| (a float).")
+        .def("trim", reallocating(&Cellmap::trim), py::arg("sides"), "Removes the empty lines at each chosen side.")
+        .def("reSize", reallocating(py::overload_cast<std::uint32_t, std::uint32_t>(&Cellmap::reSize)),
+             py::arg("rows"), py::arg("cols"), "Resamples to rows x cols by nearest lower sampling.")
+        .def("reSize", reallocating(py::overload_cast<double>(&Cellmap::reSize)), py::arg("factor"),
+             "reSize(factor, factor).")
+        .def("reSize", reallocating(py::overload_cast<double, double>(&Cellmap::reSize)), py::arg("xFactor"),
+             py::arg("yFactor"), "Scales the grid about its origin by |xFactor|, |yFactor|.");
 
     // ---- orientation and windows ----------------------------------------
     c.def("mirror", &Cellmap::mirror, py::arg("reverseRows"),
           "Reverses the row order (True) or every row (False), in place.")
-        .def(
-            "rotate90",
-            [](Cellmap& g) {
-                prepareReallocation(g);
-                return g.rotate90();
-            },
-            "Exchanges rows and columns (reflection about the main diagonal).")
-        .def(
-            "rotate",
-            [](Cellmap& g, double angle) {
-                prepareReallocation(g);
-                return g.rotate(angle);
-            },
-            py::arg("angle"), "Turns the shape about the centre by angle + pi (radians).")
+        .def("rotate90", reallocating(&Cellmap::rotate90),
+             "Exchanges rows and columns (reflection about the main diagonal).")
+        .def("rotate", reallocating(&Cellmap::rotate), py::arg("angle"),
+             "Turns the shape about the centre by angle + pi (radians).")
         .def("slice", &Cellmap::slice, py::arg("rowBegin"), py::arg("rowEnd"), py::arg("colBegin"),
              py::arg("colEnd"), "A new grid of the window, or None for bounds out of order or beyond the grid.");
 
@@ -355,9 +310,7 @@ void bindCellmap(py::module_& m) {
     c.def(
          "getEmptySpaces",
          [](const CellmapPtr& g, std::uint32_t partRows, std::uint32_t partCols) {
-             GridUse use{g.get()};
-             py::gil_scoped_release nogil;
-             return g->getEmptySpaces(partRows, partCols);
+             return withoutGil({g.get()}, [&] { return g->getEmptySpaces(partRows, partCols); });
          },
          py::arg("partRows"), py::arg("partCols"),
          "Marks, in place, the empty cells of gaps too small for the part (1 across, then 2 down). Releases the "
@@ -365,9 +318,7 @@ void bindCellmap(py::module_& m) {
         .def(
             "getFitCells",
             [](const CellmapPtr& g, std::uint32_t partRows, std::uint32_t partCols) {
-                GridUse use{g.get()};
-                py::gil_scoped_release nogil;
-                return g->getFitCells(partRows, partCols);
+                return withoutGil({g.get()}, [&] { return g->getFitCells(partRows, partCols); });
             },
             py::arg("partRows"), py::arg("partCols"),
             "A new fit map with this grid's geometry; a cell of 0 is a candidate position for the part's first "

@@ -30,9 +30,7 @@ void bindDiagnostics(py::module_& m) {
          "dumpCellmapBMP",
          [](const CellmapPtr& grid, const py::object& path) {
              const std::string file = pathFrom(path);
-             GridUse use{grid.get()};
-             py::gil_scoped_release nogil;
-             return ZEL::dumpCellmapBMP(*grid, file);
+             return withoutGil({grid.get()}, [&] { return ZEL::dumpCellmapBMP(*grid, file); });
          },
          py::arg("cellmap").none(false), py::arg("path"),
          "Writes a 24-bit BMP of the grid to path (str or os.PathLike); True when the whole file was written. "
@@ -49,9 +47,7 @@ void bindDiagnostics(py::module_& m) {
         .def(
             "dumpCellmap",
             [](const CellmapPtr& grid, const std::string& name, bool exactName) {
-                GridUse use{grid.get()};
-                py::gil_scoped_release nogil;
-                return ZEL::dumpCellmap(grid, name, exactName);
+                return withoutGil({grid.get()}, [&] { return ZEL::dumpCellmap(grid, name, exactName); });
             },
             py::arg("cellmap"), py::arg("name"), py::arg("exactName"),
             "dumpCellmapBMP to DebugSettings.getFileName(name, exactName); False for None or a name holding a "

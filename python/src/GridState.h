@@ -53,6 +53,14 @@ private:
     std::vector<const ZEL::Cellmap*> m_grids;
 };
 
+/// Runs f() without the GIL while the grids are marked in use (GridUse).
+template <typename F>
+auto withoutGil(std::initializer_list<const ZEL::Cellmap*> grids, F&& f) {
+    GridUse use(grids);
+    py::gil_scoped_release nogil;
+    return f();
+}
+
 /// First cell of the grid's array as a uint64 pointer (null without cells).
 std::uint64_t* cellWords(ZEL::Cellmap& grid);
 

@@ -13,6 +13,16 @@ using ZEL::StructuringElementOperation;
 
 using SEPtr = std::shared_ptr<StructuringElement>;
 using OpPtr = std::shared_ptr<StructuringElementOperation>;
+using Slide = ZEL::ErrorStatus (StructuringElementOperation::*)(const CellmapPtr&, ZEL::MaskStrategy, CellmapPtr&) const;
+
+/// diff or reduce as (input, strategy, out) -> (status, out); the callables
+/// may not reallocate the element or the input while they run.
+template <Slide F>
+py::tuple slide(const OpPtr& op, const CellmapPtr& input, ZEL::MaskStrategy strategy, CellmapPtr out) {
+    GridUse use{op.get(), input.get()};
+    const ZEL::ErrorStatus status = ((*op).*F)(input, strategy, out);
+    return py::make_tuple(status, out);
+}
 
 }  // namespace
 
@@ -68,25 +78,12 @@ void bindMorphology(py::module_& m) {
             py::arg("window"), py::arg("result"),
             "Folds apply(window[k], element cell k) over a list of CellRef; returns (status, result), result as "
             "passed when nothing was folded or on Failure.")
-        .def(
-            "diff",
-            [](const OpPtr& op, const CellmapPtr& input, ZEL::MaskStrategy strategy, CellmapPtr out) {
-                GridUse use{op.get(), input.get()};
-                const ZEL::ErrorStatus status = op->diff(input, strategy, out);
-                return py::make_tuple(status, out);
-            },
-            py::arg("input"), py::arg("strategy"), py::arg("out") = py::none(),
-            "Slides the element over input; returns (status, out), out the grid of window results placed at the "
-            "element's centre (as passed on Failure or UnsupportedStrategy).")
-        .def(
-            "reduce",
-            [](const OpPtr& op, const CellmapPtr& input, ZEL::MaskStrategy strategy, CellmapPtr out) {
-                GridUse use{op.get(), input.get()};
-                const ZEL::ErrorStatus status = op->reduce(input, strategy, out);
-                return py::make_tuple(status, out);
-            },
-            py::arg("input"), py::arg("strategy"), py::arg("out") = py::none(),
-            "As diff with the results at each window's first cell; returns (status, out).")
+        .def("diff", &slide<&StructuringElementOperation::diff>, py::arg("input"), py::arg("strategy"),
+             py::arg("out") = py::none(),
+             "Slides the element over input; returns (status, out), out the grid of window results placed at the "
+             "element's centre (as passed on Failure or UnsupportedStrategy).")
+        .def("reduce", &slide<&StructuringElementOperation::reduce>, py::arg("input"), py::arg("strategy"),
+             py::arg("out") = py::none(), "As diff with the results at each window's first cell; returns (status, out).")
         .def("isAlmostSame", &StructuringElementOperation::isAlmostSame, py::arg("other"),
              "Whether other matches the element within one cell at every element position.")
         .def("overlaping", &StructuringElementOperation::overlaping, py::arg("other"),

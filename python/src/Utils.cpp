@@ -29,12 +29,25 @@ py::list appendAll(const py::object& out, const char* name, const std::vector<T>
     return list;
 }
 
-/// Runs f without the GIL while the grids are marked in use.
-template <typename F>
-auto withoutGil(std::initializer_list<const ZEL::Cellmap*> grids, F&& f) {
-    GridUse use(grids);
-    py::gil_scoped_release nogil;
-    return f();
+/// f(source, out) bound as (source, out=None) -> (status, out).
+template <ErrorStatus (*F)(const CellmapPtr&, CellmapPtr&)>
+py::tuple toOutput(const CellmapPtr& source, CellmapPtr out) {
+    const ErrorStatus s = F(source, out);
+    return py::make_tuple(s, out);
+}
+
+/// isHZSymmetric or isVLSymmetric as (grid, symmetric, difference, stop) -> (status, symmetric, difference).
+template <ErrorStatus (*F)(CellmapPtr, bool&, CellmapPtr&, bool)>
+py::tuple symmetry(const CellmapPtr& grid, bool symmetric, CellmapPtr difference, bool stop) {
+    const ErrorStatus s = F(grid, symmetric, difference, stop);
+    return py::make_tuple(s, symmetric, difference);
+}
+
+/// contains or isFungible as (first, second, flag, flag) -> (status, flag, flag), without the GIL.
+template <ErrorStatus (*F)(const CellmapPtr&, const CellmapPtr&, bool&, bool&)>
+py::tuple twoFlags(const CellmapPtr& first, const CellmapPtr& second, bool a, bool b) {
+    const ErrorStatus s = withoutGil({first.get(), second.get()}, [&] { return F(first, second, a, b); });
+    return py::make_tuple(s, a, b);
 }
 
 void prepareBoth(const CellmapPtr& first, const CellmapPtr& second) {
@@ -63,22 +76,10 @@ void bindUtils(py::module_& m) {
                     "None for an unusable grid.");
 
     // ---- transpose, wrap, unwrap -----------------------------------------
-    u.def_static(
-         "transpose",
-         [](const CellmapPtr& source, CellmapPtr result) {
-             const ErrorStatus s = CellmapUtils::transpose(source, result);
-             return py::make_tuple(s, result);
-         },
-         py::arg("source"), py::arg("result") = py::none(),
-         "result = the C x R grid with cell (j, i) = source (i, j); returns (status, result).")
-        .def_static(
-            "wrap",
-            [](const CellmapPtr& source, CellmapPtr result) {
-                const ErrorStatus s = CellmapUtils::wrap(source, result);
-                return py::make_tuple(s, result);
-            },
-            py::arg("source"), py::arg("result") = py::none(),
-            "Bends the strip into a 2R x 2R disc; returns (status, result).")
+    u.def_static("transpose", &toOutput<&CellmapUtils::transpose>, py::arg("source"), py::arg("result") = py::none(),
+                 "result = the C x R grid with cell (j, i) = source (i, j); returns (status, result).")
+        .def_static("wrap", &toOutput<&CellmapUtils::wrap>, py::arg("source"), py::arg("result") = py::none(),
+                    "Bends the strip into a 2R x 2R disc; returns (status, result).")
         .def_static(
             "unwrap",
             [](const CellmapPtr& source, CellmapPtr result, bool useLongerSide) {
@@ -145,28 +146,14 @@ void bindUtils(py::module_& m) {
             },
             py::arg("first"), py::arg("second"), py::arg("same"), py::arg("stopAtFirstDifference"),
             "As above without the difference grid; returns (status, same).")
-        .def_static(
-            "contains",
-            [](const CellmapPtr& first, const CellmapPtr& second, bool one, bool secondContainsFirst) {
-                const ErrorStatus s = withoutGil({first.get(), second.get()}, [&] {
-                    return CellmapUtils::contains(first, second, one, secondContainsFirst);
-                });
-                return py::make_tuple(s, one, secondContainsFirst);
-            },
-            py::arg("first"), py::arg("second"), py::arg("oneContainsOther") = false,
-            py::arg("secondContainsFirst") = false,
-            "Whether one shape contains the other; returns (status, oneContainsOther, secondContainsFirst).")
-        .def_static(
-            "isFungible",
-            [](const CellmapPtr& first, const CellmapPtr& second, bool fungible, bool secondContainsFirst) {
-                const ErrorStatus s = withoutGil({first.get(), second.get()}, [&] {
-                    return CellmapUtils::isFungible(first, second, fungible, secondContainsFirst);
-                });
-                return py::make_tuple(s, fungible, secondContainsFirst);
-            },
-            py::arg("first"), py::arg("second"), py::arg("fungible") = false, py::arg("secondContainsFirst") = false,
-            "Whether the shapes are interchangeable as they are or mirrored; returns (status, fungible, "
-            "secondContainsFirst).")
+        .def_static("contains", &twoFlags<&CellmapUtils::contains>, py::arg("first"), py::arg("second"),
+                    py::arg("oneContainsOther") = false, py::arg("secondContainsFirst") = false,
+                    "Whether one shape contains the other; returns (status, oneContainsOther, "
+                    "secondContainsFirst). Releases the GIL.")
+        .def_static("isFungible", &twoFlags<&CellmapUtils::isFungible>, py::arg("first"), py::arg("second"),
+                    py::arg("fungible") = false, py::arg("secondContainsFirst") = false,
+                    "Whether the shapes are interchangeable as they are or mirrored; returns (status, fungible, "
+                    "secondContainsFirst). Releases the GIL.")
         .def_static(
             "isOverlapping",
             [](CellmapPtr first, CellmapPtr second, bool overlapping) {
@@ -177,22 +164,12 @@ void bindUtils(py::module_& m) {
             "Whether two aligned grids share a filled position; returns (status, overlapping).");
 
     // ---- symmetry ---------------------------------------------------------
-    u.def_static(
-         "isHZSymmetric",
-         [](const CellmapPtr& grid, bool symmetric, CellmapPtr difference, bool stop) {
-             const ErrorStatus s = CellmapUtils::isHZSymmetric(grid, symmetric, difference, stop);
-             return py::make_tuple(s, symmetric, difference);
-         },
-         py::arg("grid"), py::arg("symmetric"), py::arg("difference"), py::arg("stopAtFirstDifference"),
-         "Mirror symmetry across the horizontal middle line; returns (status, symmetric, difference).")
-        .def_static(
-            "isVLSymmetric",
-            [](const CellmapPtr& grid, bool symmetric, CellmapPtr difference, bool stop) {
-                const ErrorStatus s = CellmapUtils::isVLSymmetric(grid, symmetric, difference, stop);
-                return py::make_tuple(s, symmetric, difference);
-            },
-            py::arg("grid"), py::arg("symmetric"), py::arg("difference"), py::arg("stopAtFirstDifference"),
-            "Mirror symmetry across the vertical middle line; returns (status, symmetric, difference).")
+    u.def_static("isHZSymmetric", &symmetry<&CellmapUtils::isHZSymmetric>, py::arg("grid"), py::arg("symmetric"),
+                 py::arg("difference"), py::arg("stopAtFirstDifference"),
+                 "Mirror symmetry across the horizontal middle line; returns (status, symmetric, difference).")
+        .def_static("isVLSymmetric", &symmetry<&CellmapUtils::isVLSymmetric>, py::arg("grid"), py::arg("symmetric"),
+                    py::arg("difference"), py::arg("stopAtFirstDifference"),
+                    "Mirror symmetry across the vertical middle line; returns (status, symmetric, difference).")
         .def_static(
             "isSymmetric",
             [](const CellmapPtr& grid, unsigned char symmetry, CellmapPtr difference, bool stop) {
@@ -212,14 +189,10 @@ void bindUtils(py::module_& m) {
          },
          py::arg("source"), py::arg("runs") = py::none(),
          "Appends one (count, Cell) run per stretch of equal values in row-major order; returns (status, runs).")
-        .def_static(
-            "getHZReducedCellmap",
-            [](const CellmapPtr& source, CellmapPtr out) {
-                const ErrorStatus s = CellmapUtils::getHZReducedCellmap(source, out);
-                return py::make_tuple(s, out);
-            },
-            py::arg("source"), py::arg("out") = py::none(),
-            "out = a one-row column summary (bit 63 where a column holds a filled cell); returns (status, out).")
+        .def_static("getHZReducedCellmap", &toOutput<&CellmapUtils::getHZReducedCellmap>, py::arg("source"),
+                    py::arg("out") = py::none(),
+                    "out = a one-row column summary (bit 63 where a column holds a filled cell); returns (status, "
+                    "out).")
         .def_static(
             "findUniqueSectionHZ",
             [](const CellmapPtr& source, const py::object& result, int shiftLimit, int neighbourhoodDistance) {
@@ -233,14 +206,10 @@ void bindUtils(py::module_& m) {
             py::arg("source"), py::arg("result"), py::arg("shiftLimit"), py::arg("neighbourhoodDistance"),
             "Looks for the shift under which the grid repeats along x; returns (status, result), result a tuple "
             "(shift, section, summary, runs) or as passed (None gives (0, None, None, [])). Releases the GIL.")
-        .def_static(
-            "getUniqueSectionFilledCellmap",
-            [](const CellmapPtr& source, CellmapPtr out) {
-                const ErrorStatus s = CellmapUtils::getUniqueSectionFilledCellmap(source, out);
-                return py::make_tuple(s, out);
-            },
-            py::arg("source"), py::arg("out") = py::none(),
-            "out = a grid of the source's geometry with every cell 0x8000000000000000; returns (status, out).")
+        .def_static("getUniqueSectionFilledCellmap", &toOutput<&CellmapUtils::getUniqueSectionFilledCellmap>,
+                    py::arg("source"), py::arg("out") = py::none(),
+                    "out = a grid of the source's geometry with every cell 0x8000000000000000; returns (status, "
+                    "out).")
         .def_static(
             "splitIntoUniqueCellmaps",
             [](const CellmapPtr& source, const py::object& grids) {

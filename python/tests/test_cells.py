@@ -85,9 +85,23 @@ def test_reallocation_detaches_views(op):
     (lambda g: g.mirror(False), np.fliplr),
     (lambda g: g.blackAndWhite(), lambda a: (a != 0).astype(np.uint64)),
     (lambda g: g.runMask(0x4), lambda a: a & 0x4),
-    (lambda g: zel.CellmapUtils.isolateEdgeCellsInRow(g), None),
+    (lambda g: g.invert(), lambda a: (a == 0).astype(np.uint64)),
+    (lambda g: g.selectMask(0x4), lambda a: np.where(a & 0x4, a, 0)),
+    (lambda g: g.selectOnlyIfMask(0x5), lambda a: np.where(a & 0x5 == 0x5, a, 0)),
+    (lambda g: g.forEachCell(lambda c: c.val(c.val() + 1)), lambda a: a + 1),
+    (lambda g: g.getCell(2, 3).val(9), lambda a: np.where(np.arange(12).reshape(3, 4) == 11, 9, a)),
+    (lambda g: g.minXLoc(4), lambda a: a),
     (lambda g: g.getEmptySpaces(1, 1), None),
-], ids=["mirror-rows", "mirror-cols", "blackAndWhite", "runMask", "isolate", "getEmptySpaces"])
+    (lambda g: zel.CellmapUtils.fillConvexCellmapRow(g, 0x100), None),
+    (lambda g: zel.CellmapUtils.fillConvexCellmapColumn(g, 0x100), None),
+    (lambda g: zel.CellmapUtils.fillConvexCellmap(g), None),
+    (lambda g: zel.CellmapUtils.isolateEdgeCellsInRow(g), None),
+    (lambda g: zel.CellmapUtils.isolateEdgeCellsInColumn(g), None),
+    (lambda g: zel.CellmapUtils.isolateEdgeCellsOfConvexCellmap(g), None),
+    (lambda g: zel.CellmapUtils.makeCenterSame(grid_of([[1]], minXLoc=9), g), lambda a: a),
+], ids=["mirror-rows", "mirror-cols", "blackAndWhite", "runMask", "invert", "selectMask", "selectOnlyIfMask",
+        "forEachCell", "getCell", "minXLoc", "getEmptySpaces", "fillRow", "fillColumn", "fillConvex", "isolateRow",
+        "isolateColumn", "isolateConvex", "makeCenterSame"])
 def test_in_place_operations_keep_views_attached(op, expect):
     g = grid_of([[1, 0, 0, 3], [0, 5, 6, 0], [4, 7, 0, 0]])
     a = g.cells

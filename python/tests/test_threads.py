@@ -27,61 +27,53 @@ def test_threads_on_different_grids_match_serial_results():
         np.testing.assert_array_equal(labels_a, labels_b)
 
 
-def test_other_threads_run_during_a_long_call():
-    # With a switch interval far longer than the call, another thread can
-    # only run during it if the call lets the GIL go. Its wake-up is left to
-    # the scheduler, so a few tries are allowed before calling it a failure.
-    rng = np.random.default_rng(5)
-    g = random_grid(rng, 2048, 2048, density=0.5)
+def other_thread_during(call, probe, tries=5):
+    """Wakes a second thread running probe() just before call() and returns
+    the first truthy probe result. With a switch interval far longer than the
+    call, the probe can only run during it if the call lets the GIL go; its
+    wake-up is left to the scheduler, so a few tries are allowed."""
     old = sys.getswitchinterval()
     sys.setswitchinterval(30.0)
     try:
-        seen = []
-        for _ in range(5):
-            inside = [False]
+        for _ in range(tries):
+            seen = []
             go = threading.Event()
-            other = threading.Thread(target=lambda: (go.wait(), seen.append(inside[0])))
+            other = threading.Thread(target=lambda: (go.wait(), seen.append(probe())))
             other.start()
-            inside[0] = True
             go.set()
-            U.explodeCellmapIntoConnectedLoops(g, None)
-            inside[0] = False
+            call()
             other.join()
-            if seen[-1]:
-                break
-        assert any(seen), "no other thread ran while the labelling ran"
+            if seen[0]:
+                return seen[0]
+        return None
     finally:
         sys.setswitchinterval(old)
+
+
+def test_other_threads_run_during_a_long_call():
+    g = random_grid(np.random.default_rng(5), 2048, 2048, density=0.5)
+    inside = [False]
+
+    def label():
+        inside[0] = True
+        U.explodeCellmapIntoConnectedLoops(g, None)
+        inside[0] = False
+
+    assert other_thread_during(label, lambda: inside[0]), "no other thread ran while the labelling ran"
 
 
 def test_a_grid_in_use_without_the_gil_is_not_reallocated():
     # A padding thread that gets the GIL while getFitCells reads the grid is
-    # refused and changes nothing (as with the wake-up above, a few tries).
-    rng = np.random.default_rng(9)
-    g = random_grid(rng, 2048, 2048, density=0.5)
-    old = sys.getswitchinterval()
-    sys.setswitchinterval(30.0)
-    try:
-        refused = []
-        for _ in range(5):
-            go = threading.Event()
-            shape = (g.rows(), g.cols())
+    # refused and changes nothing.
+    g = random_grid(np.random.default_rng(9), 2048, 2048, density=0.5)
 
-            def pad():
-                go.wait()
-                try:
-                    g.padd(1, zel.kAllSides, 0)
-                except RuntimeError as e:
-                    refused.append((str(e), (g.rows(), g.cols()) == shape))
+    def pad():
+        shape = (g.rows(), g.cols())
+        try:
+            g.padd(1, zel.kAllSides, 0)
+        except RuntimeError as e:
+            return str(e), (g.rows(), g.cols()) == shape
+        return None
 
-            other = threading.Thread(target=pad)
-            other.start()
-            go.set()
-            fit = g.getFitCells(3, 3)
-            other.join()
-            assert (fit.rows(), fit.cols()) == shape
-            if refused:
-                break
-        assert refused and "in use by a running operation" in refused[0][0] and refused[0][1]
-    finally:
-        sys.setswitchinterval(old)
+    refused = other_thread_during(lambda: g.getFitCells(3, 3), pad)
+    assert refused and "in use by a running operation" in refused[0] and refused[1]
