@@ -355,19 +355,42 @@ class StructuringElement(Cellmap):
 
 CellPairFunction = Callable[[Cell, Cell], CellLike]
 CellValueFunction = Callable[[Cell], int]
+TaskRunner = Union[None, int, Callable[[int, Callable[[int], None]], object]]
+"""None: the plain form. n >= 1: the tasks run on n threads started for the
+call. runner(count, task): must call task(0) .. task(count - 1); task(i)
+runs without the GIL, so the runner may use its own threads. Tasks it leaves
+out run on the calling thread afterwards; a task called after the runner
+returned raises RuntimeError."""
+
+class _NamedCellOperation:
+    def __init__(self) -> None: ...
+    def __call__(self, a: CellLike, b: CellLike) -> Cell: ...
+
+class CellAnd(_NamedCellOperation):
+    """a AND b. Passed as both callables of a StructuringElementOperation, named
+    operations make diff and reduce run word-parallel (same results)."""
+class CellOr(_NamedCellOperation):
+    """a OR b."""
+class CellXor(_NamedCellOperation):
+    """a XOR b."""
+class CellAndNot(_NamedCellOperation):
+    """a AND NOT b."""
 
 class StructuringElementOperation(Cellmap):
     """apply(grid cell, element cell) and accumulate(running, partial) may be any
-    Python callables returning a Cell or an int."""
+    Python callables returning a Cell or an int, or named cell operations
+    (CellAnd(), CellOr(), ...), which run word-parallel."""
     @overload
-    def __init__(self, element: StructuringElement, apply: CellPairFunction, accumulate: CellPairFunction) -> None: ...
+    def __init__(self, element: StructuringElement, apply: Union[CellPairFunction, _NamedCellOperation],
+                 accumulate: Union[CellPairFunction, _NamedCellOperation]) -> None: ...
     @overload
     def __init__(self, other: "StructuringElementOperation") -> None: ...
     def applyStructuringElement(self, window: Sequence[CellRef], result: CellLike) -> Tuple[ErrorStatus, Cell]: ...
-    def diff(self, input: Optional[Cellmap], strategy: Union[MaskStrategy, int],
-             out: Optional[Cellmap] = None) -> Tuple[ErrorStatus, Optional[Cellmap]]: ...
-    def reduce(self, input: Optional[Cellmap], strategy: Union[MaskStrategy, int],
-               out: Optional[Cellmap] = None) -> Tuple[ErrorStatus, Optional[Cellmap]]: ...
+    def diff(self, input: Optional[Cellmap], strategy: Union[MaskStrategy, int], out: Optional[Cellmap] = None,
+             runner: TaskRunner = None) -> Tuple[ErrorStatus, Optional[Cellmap]]:
+        """Releases the GIL (Python callables take it for each call)."""
+    def reduce(self, input: Optional[Cellmap], strategy: Union[MaskStrategy, int], out: Optional[Cellmap] = None,
+               runner: TaskRunner = None) -> Tuple[ErrorStatus, Optional[Cellmap]]: ...
     def isAlmostSame(self, other: Optional[Cellmap]) -> bool: ...
     def overlaping(self, other: Optional[Cellmap]) -> bool: ...
     def getSECen_Row(self) -> int: ...
@@ -454,8 +477,8 @@ class CellmapUtils:
     def splitIntoUniqueCellmaps(source: Optional[Cellmap],
                                 grids: Optional[List[Cellmap]] = None) -> Tuple[ErrorStatus, List[Cellmap]]: ...
     @staticmethod
-    def explodeCellmapIntoConnectedLoops(source: Optional[Cellmap],
-                                         labels: Optional[Cellmap] = None) -> Tuple[ErrorStatus, Optional[Cellmap]]:
+    def explodeCellmapIntoConnectedLoops(source: Optional[Cellmap], labels: Optional[Cellmap] = None,
+                                         runner: TaskRunner = None) -> Tuple[ErrorStatus, Optional[Cellmap]]:
         """8-connected piece numbers as cell values. Releases the GIL."""
     @staticmethod
     def fillConvexCellmapRow(grid: Optional[Cellmap], fill: CellLike) -> ErrorStatus: ...

@@ -93,6 +93,7 @@ def main():
     rows = [
         ("getFitCells", lambda: grid.getFitCells(31, 31)),
         ("explodeCellmapIntoConnectedLoops", lambda: zel.CellmapUtils.explodeCellmapIntoConnectedLoops(grid, None)),
+        ("  the same, runner=4 threads", lambda: zel.CellmapUtils.explodeCellmapIntoConnectedLoops(grid, None, 4)),
     ]
     # The two sides take turns, so a busy machine slows both alike; the
     # minimum is the figure least disturbed by other load.

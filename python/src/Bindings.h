@@ -37,11 +37,16 @@ CellRef refTo(const std::shared_ptr<ZEL::Cellmap>& grid, const ZEL::Cell& cell);
 /// [0, 2^64); anything else raises TypeError naming `what`.
 ZEL::Cell cellFrom(const py::handle& value, const char* what);
 
+/// A Python object for C++ callables that may be copied, called or destroyed
+/// without the GIL: copies share it, and the last one drops it under the GIL.
+std::shared_ptr<py::object> holdWithGil(py::object object);
+
 /// Library callables that call a Python function with copies of the cells
-/// (the function may keep them). A Python exception raised inside reaches
-/// the library as py::error_already_set and is restored when it leaves.
-ZEL::CellPairFunction pairFunction(py::function f, const char* what);
-ZEL::CellValueFunction valueFunction(py::function f, const char* what);
+/// (the function may keep them), taking the GIL for the call, so they may be
+/// called from a call that released it. A Python exception raised inside
+/// reaches the library as py::error_already_set and is restored when it leaves.
+ZEL::CellPairFunction pairFunction(py::object f, const char* what);
+ZEL::CellValueFunction valueFunction(py::object f, const char* what);
 
 /// A file path from str, bytes or os.PathLike.
 std::string pathFrom(const py::handle& path);

@@ -19,16 +19,25 @@ ZEL::Cell cellFrom(const py::handle& value, const char* what) {
                          std::string(py::str(py::type::handle_of(value).attr("__name__"))));
 }
 
-ZEL::CellPairFunction pairFunction(py::function f, const char* what) {
-    return [f = std::move(f), what](ZEL::Cell a, ZEL::Cell b) -> ZEL::Cell {
-        py::object r = f(a, b);
+std::shared_ptr<py::object> holdWithGil(py::object object) {
+    return std::shared_ptr<py::object>(new py::object(std::move(object)), [](py::object* p) {
+        py::gil_scoped_acquire gil;
+        delete p;
+    });
+}
+
+ZEL::CellPairFunction pairFunction(py::object f, const char* what) {
+    return [fn = holdWithGil(std::move(f)), what](ZEL::Cell a, ZEL::Cell b) -> ZEL::Cell {
+        py::gil_scoped_acquire gil;
+        py::object r = (*fn)(a, b);
         return cellFrom(r, what);
     };
 }
 
-ZEL::CellValueFunction valueFunction(py::function f, const char* what) {
-    return [f = std::move(f), what](const ZEL::Cell& cell) -> std::uint64_t {
-        py::object r = f(ZEL::Cell(cell));
+ZEL::CellValueFunction valueFunction(py::object f, const char* what) {
+    return [fn = holdWithGil(std::move(f)), what](const ZEL::Cell& cell) -> std::uint64_t {
+        py::gil_scoped_acquire gil;
+        py::object r = (*fn)(ZEL::Cell(cell));
         std::uint64_t number = 0;
         if (!loadUnsigned(r, ~std::uint64_t{0}, number))
             throw py::type_error(std::string(what) + " must return an int in [0, 2**64)");

@@ -4,6 +4,7 @@
 // C++ function left it.
 #include "Bindings.h"
 #include "GridState.h"
+#include "Runner.h"
 
 #include <utility>
 
@@ -223,13 +224,16 @@ void bindUtils(py::module_& m) {
     // ---- connectivity, convex fill, edges ----------------------------------
     u.def_static(
          "explodeCellmapIntoConnectedLoops",
-         [](const CellmapPtr& source, CellmapPtr labels) {
+         [](const CellmapPtr& source, CellmapPtr labels, const py::object& runner) {
+             const ZEL::TaskRunner tasks = runnerFrom(runner);
              const ErrorStatus s = withoutGil(
-                 {source.get()}, [&] { return CellmapUtils::explodeCellmapIntoConnectedLoops(source, labels); });
+                 {source.get()}, [&] { return CellmapUtils::explodeCellmapIntoConnectedLoops(source, labels, tasks); });
              return py::make_tuple(s, labels);
          },
-         py::arg("source"), py::arg("labels") = py::none(),
-         "labels = the number of each filled cell's 8-connected piece; returns (status, labels). Releases the GIL.")
+         py::arg("source"), py::arg("labels") = py::none(), py::arg("runner") = py::none(),
+         "labels = the number of each filled cell's 8-connected piece; returns (status, labels). runner (None, a "
+         "number of threads or runner(count, task)) scans bands of rows as tasks; the result is the same. "
+         "Releases the GIL.")
         .def_static(
             "fillConvexCellmapRow", [](CellmapPtr grid, Cell fill) { return CellmapUtils::fillConvexCellmapRow(grid, fill); },
             py::arg("grid"), py::arg("fill"), "ORs fill from the first to the last filled column of each row.")

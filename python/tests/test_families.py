@@ -271,3 +271,17 @@ def test_global_interface():
 @pytest.fixture
 def rng():
     return np.random.default_rng(7)
+
+
+def test_named_cell_operations_match_python_callables(rng, res):
+    sheet = random_grid(rng, 40, 50, density=0.4, values=(1, 2, 3, 6))
+    element = zel.StructuringElement(zel.Cellmap(res, rng.integers(0, 8, (3, 4))), 1, 1)
+    for named, plain in [
+        ((zel.CellAnd(), zel.CellOr()), (lambda a, b: a.val() & b.val(), lambda a, b: a.val() | b.val())),
+        ((zel.CellXor(), zel.CellAndNot()), (lambda a, b: a.val() ^ b.val(), lambda a, b: a.val() & ~b.val())),
+    ]:
+        fast, slow = zel.StructuringElementOperation(element, *named), zel.StructuringElementOperation(element, *plain)
+        for strategy in (zel.MaskStrategy.Horizontal, zel.MaskStrategy.HorizontalAlternate):
+            np.testing.assert_array_equal(fast.reduce(sheet, strategy)[1].cells, slow.reduce(sheet, strategy)[1].cells)
+        np.testing.assert_array_equal(fast.diff(sheet, 1)[1].cells, slow.diff(sheet, 1)[1].cells)
+    assert zel.CellXor()(6, 3) == 5 and zel.CellAndNot()(6, 3) == 4

@@ -6,7 +6,7 @@ import pathlib
 import zel
 
 STUB = pathlib.Path(__file__).resolve().parents[1] / "zel.pyi"
-ALIASES = {"Point2", "Area", "CellLike", "Run", "PathLike", "CellPairFunction", "CellValueFunction", "SectionResult"}
+ALIASES = {"Point2", "Area", "CellLike", "Run", "PathLike", "CellPairFunction", "CellValueFunction", "SectionResult", "TaskRunner"}
 
 
 def stub_names():
@@ -23,6 +23,9 @@ def stub_names():
                     names.add(item.target.id)
                 elif isinstance(item, ast.Assign):
                     names.update(t.id for t in item.targets)
+            for base in node.bases:  # what the stub inherits, e.g. _CellMembers
+                if isinstance(base, ast.Name):
+                    names |= members.get(base.id, set())
             members[node.name] = names
         elif isinstance(node, ast.FunctionDef):
             top.add(node.name)
@@ -45,8 +48,6 @@ def test_stub_lists_every_module_name():
         if not inspect.isclass(obj) or name.startswith("_"):
             continue
         stubbed = set(members[name])
-        for base in ("_CellMembers",) if name in ("Cell", "CellRef") else ():
-            stubbed |= members[base]
         for parent in obj.__mro__[1:]:
             if parent.__module__ == "zel":
                 stubbed |= members.get(parent.__name__, set())
