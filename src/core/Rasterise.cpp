@@ -10,6 +10,7 @@
 #include "core/FreshCells.h"
 #include "core/GridAccess.h"
 #include "core/Marks.h"
+#include "core/RasterFrame.h"
 #include "core/RasterLine.h"
 
 namespace ZEL {
@@ -25,12 +26,9 @@ bool allFinite(const AliveCellList& points) {
 
 }  // namespace
 
-void Cellmap::createCellmapFromAliveCells(const AliveCellList& points, bool countPoints) {
-    m_cells.clear();
-    if (points.empty() || !allFinite(points)) {
-        reset();
-        return;
-    }
+bool core::rasterFrame(const Resolution& res, const AliveCellList& points, Frame& frame) {
+    frame = Frame{};
+    if (points.empty() || !allFinite(points)) return false;
     double minX = points.front().xLoc(), maxX = minX;
     double minY = points.front().yLoc(), maxY = minY;
     for (const AliveCell& p : points) {
@@ -39,19 +37,20 @@ void Cellmap::createCellmapFromAliveCells(const AliveCellList& points, bool coun
         minY = std::min(minY, p.yLoc());
         maxY = std::max(maxY, p.yLoc());
     }
-    m_xOrigin = minX;
-    m_yOrigin = minY;
-    m_xLength = std::fabs(maxX - minX);
-    m_yLength = std::fabs(maxY - minY);
-    m_minXLoc = m_resolution.apply(m_xOrigin);
-    m_minYLoc = m_resolution.apply(m_yOrigin);
+    Frame f;
+    f.xOrigin = minX;
+    f.yOrigin = minY;
+    f.xLength = std::fabs(maxX - minX);
+    f.yLength = std::fabs(maxY - minY);
+    f.minXLoc = res.apply(f.xOrigin);
+    f.minYLoc = res.apply(f.yOrigin);
     // Finite points can still span more than a double holds (-1e308 to 1e308),
     // and apply() saturates at the int32 limit, so the line counts are judged
     // on the unsaturated quotient before anything is allocated.
-    const double rowLines = m_resolution.roundQuotient(m_yLength / m_resolution.value()) + 1.0;
-    const double colLines = m_resolution.roundQuotient(m_xLength / m_resolution.value()) + 1.0;
-    const std::int64_t rows = static_cast<std::int64_t>(m_resolution.apply(m_yLength)) + 1;
-    const std::int64_t cols = static_cast<std::int64_t>(m_resolution.apply(m_xLength)) + 1;
+    const double rowLines = res.roundQuotient(f.yLength / res.value()) + 1.0;
+    const double colLines = res.roundQuotient(f.xLength / res.value()) + 1.0;
+    const std::int64_t rows = static_cast<std::int64_t>(res.apply(f.yLength)) + 1;
+    const std::int64_t cols = static_cast<std::int64_t>(res.apply(f.xLength)) + 1;
     // A non-positive count only comes from a negative resolution value.
     // (A NaN count, from a zero or NaN resolution, is left to apply(), which
     // maps it to one line.)
@@ -59,13 +58,23 @@ void Cellmap::createCellmapFromAliveCells(const AliveCellList& points, bool coun
     const bool countable = !(rowLines > maxLines) && !(colLines > maxLines) &&
                            !(rowLines * colLines > static_cast<double>(kMaximumRasterCells));
     if (rows <= 0 || cols <= 0 || !countable ||
-        static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols) > kMaximumRasterCells) {
+        static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols) > kMaximumRasterCells)
+        return false;
+    f.rows = static_cast<std::uint32_t>(rows);
+    f.cols = static_cast<std::uint32_t>(cols);
+    frame = f;
+    return true;
+}
+
+void Cellmap::createCellmapFromAliveCells(const AliveCellList& points, bool countPoints) {
+    m_cells.clear();
+    core::Frame frame;
+    if (!core::rasterFrame(m_resolution, points, frame)) {
         reset();
         return;
     }
-    m_rows = static_cast<std::uint32_t>(rows);
-    m_cols = static_cast<std::uint32_t>(cols);
-    m_cells = core::filledCells(static_cast<std::size_t>(rows * cols), Cell());
+    setFrame(frame);
+    m_cells = core::filledCells(static_cast<std::size_t>(m_rows) * m_cols, Cell());
 
     for (const AliveCell& p : points) {
         const std::uint32_t r = core::rasterLine(m_resolution, p.yLoc() - m_yOrigin, m_rows);

@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/Frame.h"
+#include "core/FreshCells.h"
 #include "core/GridAccess.h"
+#include "core/RasterFrame.h"
 #include "core/RasterLine.h"
 #include "core/Tasks.h"
 
@@ -102,18 +105,19 @@ Extremes extremesOf(const std::vector<double>& coordinates) {
     return e;
 }
 
-// The rasteriser's grid for the points xs x ys, with every cell still 0: built
-// by the rasteriser itself from the two corners of the bounding box, which
-// give it the same extremes as the full point set (a non-finite coordinate
-// gives it nothing to cover, as the full set would).
-CellmapPtr rasterFrame(const Resolution& res, const std::vector<double>& xs, const std::vector<double>& ys) {
+// The rasteriser's frame for the points xs x ys, found from the two corners
+// of the bounding box, which give it the same extremes as the full point set
+// (a non-finite coordinate gives it nothing to cover, as the full set would).
+// False (and a frame of zeros) where the rasteriser would build no cells.
+bool rasterFrame(const Resolution& res, const std::vector<double>& xs, const std::vector<double>& ys,
+                 core::Frame& frame) {
     const Extremes x = extremesOf(xs), y = extremesOf(ys);
     AliveCellList corners;
     if (x.finite && y.finite) {
         corners.emplace_back(x.lowest, y.lowest, 0);
         corners.emplace_back(x.highest, y.highest, 0);
     }
-    return std::make_shared<Cellmap>(res, corners, false);
+    return core::rasterFrame(res, corners, frame);
 }
 
 // The line the rasteriser puts each coordinate in: the distance from the
@@ -205,17 +209,28 @@ void foldElementRow(std::uint64_t* acc, const Cell* src, std::size_t width, cons
     for (std::size_t dc = 0; dc < C; ++dc) foldTerm<Acc>(acc, src + dc, width, terms[dc]);
 }
 
-// Where the results go: the row of each position row, the column of each
-// position column, and whether the columns are one unbroken run.
+// Where the results go. Where every position has a cell of its own, row i
+// in row i and column j in column j (a unit resolution does that), the rows
+// are appended to a fresh array in order, each cell written once. Otherwise
+// each result is ORed into the cell the rasteriser gives it, in an array of
+// zeros.
 struct Placement {
-    Cell* cells = nullptr;
+    std::vector<Cell>* cells = nullptr;
+    bool append = false;
     std::size_t outCols = 0;
     const std::uint32_t* rowLines = nullptr;
     const std::uint32_t* colLines = nullptr;
     bool runOfColumns = false;
 
-    void put(std::size_t i, const std::uint64_t* v, std::size_t width) const noexcept {
-        Cell* const row = cells + rowLines[i] * outCols;
+    void put(std::size_t i, const std::uint64_t* v, std::size_t width) const {
+        if (append) {
+            const std::size_t at = cells->size();
+            cells->resize(at + width);  // within the reserved room
+            Cell* const row = cells->data() + at;
+            for (std::size_t j = 0; j < width; ++j) row[j] = Cell(v[j]);
+            return;
+        }
+        Cell* const row = cells->data() + rowLines[i] * outCols;
         if (runOfColumns) {
             Cell* const at = row + colLines[0];
             for (std::size_t j = 0; j < width; ++j) at[j] |= Cell(v[j]);
@@ -260,18 +275,17 @@ void slideBand(const Cell* in, std::size_t cols, std::size_t R, std::size_t C, s
     }
 }
 
-// The word-parallel slide: one band per task when no two position rows share
-// a result row (then the bands write disjoint rows), else one band.
+// The word-parallel slide, one band per task. Bands write disjoint rows, so
+// they run apart only where no two position rows share a result row and the
+// rows are not appended.
 void slideWords(const Cellmap& input, std::uint32_t R, std::uint32_t C, const Cell* element, WordOp apply,
                 WordOp accumulate, const Placement& place, std::size_t positionRows, std::size_t width,
                 const TaskRunner& runner) {
-    // AND and AND-NOT folded from 0 give 0 for every window: the grid stays 0.
-    if (accumulate == WordOp::And || accumulate == WordOp::AndNot || place.cells == nullptr) return;
     std::vector<Term> terms(static_cast<std::size_t>(R) * C);
     for (std::size_t k = 0; k < terms.size(); ++k) terms[k] = termOf(apply, element[k].val());
     bool equalRows = true;
     for (std::size_t k = C; k < terms.size() && equalRows; ++k) equalRows = element[k] == element[k % C];
-    bool ownRows = true;
+    bool ownRows = !place.append;
     for (std::size_t i = 1; i < positionRows && ownRows; ++i) ownRows = place.rowLines[i] != place.rowLines[i - 1];
     // Each band starts by folding R - 1 rows it shares with the band before.
     const std::size_t bands = ownRows ? core::bandCount(runner, positionRows, std::max<std::size_t>(16, 4 * R)) : 1;
@@ -286,12 +300,19 @@ void slideWords(const Cellmap& input, std::uint32_t R, std::uint32_t C, const Ce
     });
 }
 
+bool placesOneToOne(const std::vector<std::uint32_t>& lines, std::size_t count) {
+    if (lines.size() != count) return false;
+    for (std::size_t n = 0; n < lines.size(); ++n)
+        if (lines[n] != n) return false;
+    return true;
+}
+
 // Sliding evaluation over every position (i, j) with the R x C window whose
 // first cell is (i, j), in row-major order; xOf(j) and yOf(i) give the model
-// point of a position's result. Each result is ORed straight into the cell
-// the rasteriser would put it in. The caller has checked that input holds its
-// cells and is at least as large as the element, and that the element holds
-// its own.
+// point of a position's result, and each result lands in the cell the
+// rasteriser would put that point in. The caller has checked that input holds
+// its cells and is at least as large as the element, and that the element
+// holds its own.
 template <typename XOf, typename YOf>
 CellmapPtr slide(const Cellmap& input, std::uint32_t R, std::uint32_t C, const Cell* element,
                  const CellPairFunction& apply, const CellPairFunction& accumulate, XOf xOf, YOf yOf,
@@ -299,18 +320,29 @@ CellmapPtr slide(const Cellmap& input, std::uint32_t R, std::uint32_t C, const C
     const std::size_t cols = input.cols();
     const std::vector<double> xs = coordinatesOf(std::uint64_t{input.cols()} - C + 1, xOf);
     const std::vector<double> ys = coordinatesOf(std::uint64_t{input.rows()} - R + 1, yOf);
-    CellmapPtr out = rasterFrame(input.res(), xs, ys);
+    core::Frame frame;
     // A frame without cells (non-finite points) still has every window
     // evaluated: the callables are called as for any other input.
-    const bool keep = !out->isEmpty();
+    const bool keep = rasterFrame(input.res(), xs, ys, frame);
     const std::vector<std::uint32_t> colLines =
-        keep ? rasterLines(input.res(), xs, out->xOrigin(), out->cols()) : std::vector<std::uint32_t>();
+        keep ? rasterLines(input.res(), xs, frame.xOrigin, frame.cols) : std::vector<std::uint32_t>();
     const std::vector<std::uint32_t> rowLines =
-        keep ? rasterLines(input.res(), ys, out->yOrigin(), out->rows()) : std::vector<std::uint32_t>();
+        keep ? rasterLines(input.res(), ys, frame.yOrigin, frame.rows) : std::vector<std::uint32_t>();
+    const std::size_t cellCount = keep ? std::size_t{frame.rows} * frame.cols : 0;
+
+    WordOp applyOp{}, accumulateOp{};
+    const bool named = wordOpOf(apply, applyOp) && wordOpOf(accumulate, accumulateOp);
+    // AND and AND-NOT folded from 0 give 0 for every window.
+    const bool allZero = named && (accumulateOp == WordOp::And || accumulateOp == WordOp::AndNot);
+    const bool oneToOne = keep && !allZero && placesOneToOne(colLines, frame.cols) &&
+                          placesOneToOne(rowLines, frame.rows) &&
+                          !(named && core::bandCount(runner, ys.size(), 16) > 1);
+    std::vector<Cell> cells = oneToOne ? core::freshCells(cellCount) : core::filledCells(cellCount, Cell());
     Placement place;
     if (keep) {
-        place.cells = &*out->cellBegin();
-        place.outCols = out->cols();
+        place.cells = &cells;
+        place.append = oneToOne;
+        place.outCols = frame.cols;
         place.rowLines = rowLines.data();
         place.colLines = colLines.data();
         place.runOfColumns = true;
@@ -318,26 +350,25 @@ CellmapPtr slide(const Cellmap& input, std::uint32_t R, std::uint32_t C, const C
             place.runOfColumns = colLines[j] == colLines[0] + j;
     }
 
-    // Named operations call nothing a caller could observe, so a frame
-    // without cells needs no evaluation at all.
-    WordOp applyOp{}, accumulateOp{};
-    if (wordOpOf(apply, applyOp) && wordOpOf(accumulate, accumulateOp)) {
-        slideWords(input, R, C, element, applyOp, accumulateOp, place, ys.size(), xs.size(), runner);
-        return out;
+    if (named) {
+        // Named operations call nothing a caller could observe, so a frame
+        // without cells needs no evaluation at all.
+        if (keep && !allZero)
+            slideWords(input, R, C, element, applyOp, accumulateOp, place, ys.size(), xs.size(), runner);
+    } else {
+        const Cell* const in = &*input.cellBegin();
+        const std::vector<std::size_t> offsets = windowOffsets(R, C, cols);
+        std::vector<Cell> partials(offsets.size());
+        std::vector<std::uint64_t> results(xs.size());
+        for (std::size_t i = 0; i < ys.size(); ++i) {
+            for (std::size_t j = 0; j < xs.size(); ++j)
+                results[j] = foldBlock(in, i * cols + j, offsets.data(), offsets.size(), element, partials.data(),
+                                       apply, accumulate)
+                                 .val();
+            if (keep) place.put(i, results.data(), xs.size());
+        }
     }
-
-    const Cell* const in = &*input.cellBegin();
-    const std::vector<std::size_t> offsets = windowOffsets(R, C, cols);
-    std::vector<Cell> partials(offsets.size());
-    std::vector<std::uint64_t> results(xs.size());
-    for (std::size_t i = 0; i < ys.size(); ++i) {
-        for (std::size_t j = 0; j < xs.size(); ++j)
-            results[j] = foldBlock(in, i * cols + j, offsets.data(), offsets.size(), element, partials.data(), apply,
-                                   accumulate)
-                             .val();
-        if (keep) place.put(i, results.data(), xs.size());
-    }
-    return out;
+    return core::Adopt::handle(input.res(), frame, std::move(cells));
 }
 
 bool canSlide(const Cellmap& input, std::uint32_t R, std::uint32_t C) {
