@@ -3,6 +3,7 @@
 #include <zel/CellmapUtils.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -112,6 +113,43 @@ inline unsigned bitAt(const std::uint64_t* row, std::size_t c) noexcept {
     return static_cast<unsigned>((row[c / kWordBits] >> (c % kWordBits)) & 1u);
 }
 
+// The decision of one block, from the ten pixels that can matter: its own
+// a b / c d, the left block's right column (lt, lb), the back-left block's
+// bottom-right pixel (ul), the back block's bottom row (u0, u1) and the
+// back-right block's bottom-left pixel (ur); index bit order a b c d lt lb ul
+// u0 u1 ur. The answer is kEmptyBlock or a mask of the earlier blocks to join
+// (1 back, 2 left, 4 back-left, 8 back-right), without those already known to
+// share a set with a kept one: two touching pixels of two earlier blocks were
+// joined when the later of those blocks was scanned (ul u0: back-left and
+// back; u1 ur: back and back-right; lt u0: left and back; lt ul: left and
+// back-left).
+constexpr unsigned kEmptyBlock = 16;
+
+constexpr std::array<unsigned char, 1024> blockDecisions() {
+    std::array<unsigned char, 1024> table{};
+    for (unsigned i = 0; i < 1024; ++i) {
+        const unsigned a = i & 1, b = i >> 1 & 1, c = i >> 2 & 1, d = i >> 3 & 1;
+        const unsigned lt = i >> 4 & 1, lb = i >> 5 & 1, ul = i >> 6 & 1, u0 = i >> 7 & 1, u1 = i >> 8 & 1;
+        const unsigned ur = i >> 9 & 1;
+        if ((a | b | c | d) == 0) {
+            table[i] = kEmptyBlock;
+            continue;
+        }
+        const bool back = (u0 | u1) & (a | b);
+        const bool left = (lt | lb) & (a | c);
+        const bool backLeft = ul & a;
+        const bool backRight = ur & b;
+        const bool keepBackLeft = backLeft && !(back && ul && u0);
+        const bool keepBackRight = backRight && !(back && u1 && ur);
+        const bool keepLeft = left && !(back && lt && u0) && !(backLeft && lt && ul);
+        table[i] = static_cast<unsigned char>((back ? 1u : 0u) | (keepLeft ? 2u : 0u) | (keepBackLeft ? 4u : 0u) |
+                                              (keepBackRight ? 8u : 0u));
+    }
+    return table;
+}
+
+constexpr std::array<unsigned char, 1024> kBlockDecision = blockDecisions();
+
 // First pass over the blocks of block rows [firstBlockRow, endBlockRow): each
 // non-empty block takes the label of a touching earlier block (left, back-left,
 // back, back-right, the touching pixels tested per pair) or opens one, and
@@ -126,33 +164,26 @@ void scanBlocks(const FilledBits& bits, std::size_t blockCols, std::size_t first
         const std::uint64_t* const up = br > firstBlockRow ? bits.row(r - 1) : bits.row(-1);
         std::uint32_t* const lab = blockLabels + br * blockCols;
         const std::uint32_t* const prev = br > firstBlockRow ? lab - blockCols : nullptr;
-        unsigned leftColumn = 0;  // the left block's right pixels (top | bottom)
-        unsigned upLeft = 0;      // the back-left block's bottom-right pixel
+        unsigned leftColumn = 0;  // the left block's right pixels lt, lb as bits 4 and 5
+        unsigned upLeft = 0;      // the back-left block's bottom-right pixel as bit 6
         for (std::size_t bc = 0; bc < blockCols; ++bc) {
             const std::size_t c = 2 * bc;
             const auto shift = static_cast<unsigned>(c % kWordBits);
             const auto t = static_cast<unsigned>((top[c / kWordBits] >> shift) & 3u);
             const auto b = static_cast<unsigned>((bottom[c / kWordBits] >> shift) & 3u);
             const auto u = static_cast<unsigned>((up[c / kWordBits] >> shift) & 3u);
-            const unsigned left = leftColumn, ul = upLeft;
-            leftColumn = (t | b) >> 1;
-            upLeft = u >> 1;
-            if ((t | b) == 0) {
-                lab[bc] = 0;
-                continue;
-            }
-            // Which earlier blocks touch this one, as four bits computed
-            // without a branch: on noise each test alone would mispredict
-            // about half the time, the switch below once.
-            const unsigned touchBack = ((u | (u >> 1)) & (t | (t >> 1))) & 1u;
-            const unsigned touchLeft = left & ((t | b) & 1u);
-            const unsigned touchBackLeft = ul & t & 1u;
-            const unsigned touchBackRight = (t >> 1) & bitAt(up, c + 2);
+            const unsigned index = t | b << 2 | leftColumn | upLeft | u << 7 | bitAt(up, c + 2) << 9;
+            leftColumn = (t >> 1) << 4 | (b >> 1) << 5;
+            upLeft = (u >> 1) << 6;
+            // One table read and one switch per block: on noise every
+            // separate test would mispredict about half the time.
+            const unsigned decision = kBlockDecision[index];
             std::uint32_t label = 0;
             auto join = [&label, &sets](std::uint32_t other) {
                 label = other == label ? label : sets.unite(label, other);
             };
-            switch (touchBack | touchLeft << 1 | touchBackLeft << 2 | touchBackRight << 3) {
+            switch (decision) {
+                case kEmptyBlock: lab[bc] = 0; continue;
                 case 0: break;
                 case 1: label = prev[bc]; break;
                 case 2: label = lab[bc - 1]; break;

@@ -200,6 +200,19 @@ TEST(ConnectedPieces, RandomGridsMatchTheEquivalenceTable) {
     }
 }
 
+// Every 4 x 4 grid: two rows and two columns of 2 x 2 blocks, so every
+// pattern of a block against its left, back-left, back and back-right
+// neighbours occurs, at the grid's borders too.
+TEST(ConnectedPieces, EveryFourByFourGridMatchesTheEquivalenceTable) {
+    for (std::uint32_t bits = 0; bits < (1u << 16); ++bits) {
+        Rows in(4, std::vector<std::uint64_t>(4, 0));
+        for (std::uint32_t k = 0; k < 16; ++k) in[k / 4][k % 4] = (bits >> k) & 1u;
+        CellmapPtr labels;
+        ASSERT_EQ(CellmapUtils::explodeCellmapIntoConnectedLoops(gridPtr(in), labels), ErrorStatus::Success);
+        ASSERT_EQ(rowsOf(*labels), referenceLabels(in)) << "pattern " << bits;
+    }
+}
+
 // A runner that runs the tasks on threads of its own, last task first, so
 // that any dependence between bands or on their order would show.
 void threadsBackwards(std::size_t count, const std::function<void(std::size_t)>& task) {
