@@ -104,9 +104,12 @@ inline void transposeTile(const Cell* src, std::size_t srcStride, Cell* dst, std
 
 /// The transpose of the rows x cols array src as a fresh array, each cell
 /// written once: strips of source columns are transposed by tiles into a
-/// buffer that stays in the cache, then appended as whole target rows.
+/// buffer that stays in the cache, then appended as whole target rows. A
+/// strip of 8 columns reads one cache line per source row and fills a buffer
+/// of 8 target rows (256 KiB at 4096 rows); wider strips measured slower,
+/// their buffer and source lines evicting each other from the level-2 cache.
 inline std::vector<Cell> transposedCells(const Cell* src, std::size_t rows, std::size_t cols) {
-    constexpr std::size_t kStrip = 32;
+    constexpr std::size_t kStrip = kTileSide;
     std::vector<Cell> out = core::freshCells(rows * cols);
     std::vector<Cell> strip(std::min(kStrip, cols) * rows);
     for (std::size_t c0 = 0; c0 < cols; c0 += kStrip) {
