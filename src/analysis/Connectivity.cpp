@@ -92,9 +92,13 @@ private:
 // needs a bounds check.
 class FilledBits {
 public:
-    FilledBits(const Cell* cells, std::size_t rows, std::size_t cols)
+    FilledBits(const Cell* cells, std::size_t rows, std::size_t cols, const TaskRunner& runner)
         : m_stride(core::wordsFor(cols) + 1), m_bits((rows + 2) * m_stride, 0) {
-        for (std::size_t r = 0; r < rows; ++r) core::packRow<false>(cells + r * cols, cols, row(r));
+        const std::size_t bands = core::bandCount(runner, rows, 64);
+        core::runTasks(runner, bands, [&](std::size_t k) {
+            const core::Band band = core::bandOf(k, bands, rows);
+            for (std::size_t r = band.begin; r < band.end; ++r) core::packRow<false>(cells + r * cols, cols, row(r));
+        });
     }
     // Row r for -1 <= r <= rows (the outer ones are 0).
     const std::uint64_t* row(std::ptrdiff_t r) const noexcept {
@@ -308,7 +312,7 @@ ErrorStatus CellmapUtils::explodeCellmapIntoConnectedLoops(const CellmapPtr& sou
     const std::size_t words = core::wordsFor(cols);
     const std::size_t blockRows = (rows + 1) / 2;
     const std::size_t blockCols = (cols + 1) / 2;
-    const FilledBits bits(cellsOf(src), rows, cols);
+    const FilledBits bits(cellsOf(src), rows, cols, runner);
 
     // Bands of block rows are scanned apart, each with labels of its own
     // range (a band cannot hand out more labels than it has blocks), and

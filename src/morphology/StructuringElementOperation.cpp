@@ -217,6 +217,7 @@ void foldElementRow(std::uint64_t* acc, const Cell* src, std::size_t width, cons
 struct Placement {
     std::vector<Cell>* cells = nullptr;
     bool append = false;
+    bool oneToOne = false;  // in place, but each cell takes one result: stored, not ORed
     std::size_t outCols = 0;
     const std::uint32_t* rowLines = nullptr;
     const std::uint32_t* colLines = nullptr;
@@ -231,7 +232,9 @@ struct Placement {
             return;
         }
         Cell* const row = cells->data() + rowLines[i] * outCols;
-        if (runOfColumns) {
+        if (oneToOne) {
+            for (std::size_t j = 0; j < width; ++j) row[j] = Cell(v[j]);
+        } else if (runOfColumns) {
             Cell* const at = row + colLines[0];
             for (std::size_t j = 0; j < width; ++j) at[j] |= Cell(v[j]);
         } else {
@@ -334,14 +337,16 @@ CellmapPtr slide(const Cellmap& input, std::uint32_t R, std::uint32_t C, const C
     const bool named = wordOpOf(apply, applyOp) && wordOpOf(accumulate, accumulateOp);
     // AND and AND-NOT folded from 0 give 0 for every window.
     const bool allZero = named && (accumulateOp == WordOp::And || accumulateOp == WordOp::AndNot);
-    const bool oneToOne = keep && !allZero && placesOneToOne(colLines, frame.cols) &&
-                          placesOneToOne(rowLines, frame.rows) &&
-                          !(named && core::bandCount(runner, ys.size(), 16) > 1);
-    std::vector<Cell> cells = oneToOne ? core::freshCells(cellCount) : core::filledCells(cellCount, Cell());
+    const bool oneToOne =
+        keep && !allZero && placesOneToOne(colLines, frame.cols) && placesOneToOne(rowLines, frame.rows);
+    // Bands of a runner write in place; alone, the rows are appended.
+    const bool append = oneToOne && !(named && core::bandCount(runner, ys.size(), 16) > 1);
+    std::vector<Cell> cells = append ? core::freshCells(cellCount) : core::filledCells(cellCount, Cell());
     Placement place;
     if (keep) {
         place.cells = &cells;
-        place.append = oneToOne;
+        place.append = append;
+        place.oneToOne = oneToOne;
         place.outCols = frame.cols;
         place.rowLines = rowLines.data();
         place.colLines = colLines.data();
