@@ -228,8 +228,8 @@ TEST(ConnectedPieces, BandsGiveTheSameLabels) {
     std::mt19937 gen(17u);
     const double densities[] = {0.3, 0.45, 0.6};
     for (int round = 0; round < 6; ++round) {
-        const std::uint32_t rows = 257 + gen() % 300;
-        const std::uint32_t cols = 1 + gen() % 60;
+        const std::uint32_t rows = static_cast<std::uint32_t>(257 + gen() % 300);
+        const std::uint32_t cols = static_cast<std::uint32_t>(1 + gen() % 60);
         const Rows in = randomRows(gen, rows, cols, densities[round % 3]);
         const CellmapPtr src = gridPtr(in);
         CellmapPtr plain, banded;
