@@ -105,7 +105,7 @@ def build(runs):
             return ms / floor if floor else float("nan")
         rows.append({"name": name, "op": op, "input": inp, "side": side, "cells": r["cells"], "ms": ms,
                      "ratio": over("memcpy"), "read_ratio": over("read"), "alloc_ratio": over("alloc_copy"),
-                     "target": target_of(op), "net": r["net"], "spread": r["spread"]})
+                     "target": GOAL_RATIO.get(name, target_of(op)), "net": r["net"], "spread": r["spread"]})
 
     # Growth: the same operation and input on the next larger grid.
     groups = OrderedDict()
@@ -228,6 +228,9 @@ GOALS = [
     ("diff 3 x 3, 4 threads", "diff_3x3_named_threads4/random30/4096", None, "cv_dilate_3x3_threads4/random30/4096",
      3.0),
 ]
+
+# The rows with a goal as x memcpy take it as their target in the main table.
+GOAL_RATIO = {name: goal for _, name, goal, _, _ in GOALS if goal is not None}
 
 
 def render_goals(rows, markdown):
