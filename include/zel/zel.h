@@ -8,6 +8,8 @@
 #include <zel/DebugSettings.h>
 #include <zel/Diagnostics.h>
 #include <zel/GlobalInterface.h>
+#include <zel/Occupancy.h>
+#include <zel/Polygon.h>
 #include <zel/Resolution.h>
 #include <zel/ResolutionUtil.h>
 #include <zel/StructuringElement.h>

@@ -1,0 +1,302 @@
+// Packed sheet occupancy: exact fit tests, the word-parallel fit map and the
+// first fitting place, stamping parts in and out.
+#include <zel/Occupancy.h>
+
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+#include "geometry/PackedRows.h"
+
+namespace ZEL {
+
+using geometry::kWordBits;
+
+namespace {
+
+// A part row's cells as windows of power-of-two widths: a run of L cells at
+// column s is the window of 2^k cells at s and, unless L = 2^k, the one at
+// s + L - 2^k (2^k the largest power of two up to L); the two overlap.
+struct Probe {
+    std::uint32_t row;     // part row
+    std::uint64_t offset;  // first column of the window
+    unsigned level;        // window width 2^level
+};
+
+unsigned floorLog2(std::uint64_t x) noexcept { return static_cast<unsigned>(geometry::highestBit(x)); }
+
+std::vector<Probe> probesOf(const PartMask& part, unsigned& topLevel) {
+    std::vector<Probe> probes;
+    std::vector<geometry::BitRun> runs;
+    topLevel = 0;
+    for (std::uint32_t i = 0; i < part.rows(); ++i) {
+        runs.clear();
+        geometry::appendRuns(part.bits().data() + static_cast<std::size_t>(i) * part.words(), part.words(), runs);
+        for (const geometry::BitRun& run : runs) {
+            const unsigned k = floorLog2(run.length);
+            topLevel = std::max(topLevel, k);
+            probes.push_back({i, run.start, k});
+            const std::uint64_t width = std::uint64_t{1} << k;
+            if (run.length != width) probes.push_back({i, run.start + run.length - width, k});
+        }
+    }
+    return probes;
+}
+
+// The sheet's occupancy as windows of every width 2^k up to the part's need:
+// bit x of level k, row r is set when any of the cells x .. x + 2^k - 1 of
+// row r is occupied. Rows carry zero words past the sheet so that a probe
+// reads any place's window without a bounds test.
+class WindowPlanes {
+public:
+    WindowPlanes(const std::vector<std::uint64_t>& bits, std::uint64_t rows, std::uint64_t words, unsigned levels,
+                 std::uint64_t reach)
+        : m_rows(rows), m_stride(words + geometry::wordsFor(reach) + 2), m_planes(levels + 1) {
+        m_planes[0].assign(rows * m_stride, 0);
+        for (std::uint64_t r = 0; r < rows; ++r)
+            std::copy(bits.begin() + static_cast<std::ptrdiff_t>(r * words),
+                      bits.begin() + static_cast<std::ptrdiff_t>((r + 1) * words), m_planes[0].begin() +
+                                                                                      static_cast<std::ptrdiff_t>(r * m_stride));
+        for (unsigned k = 1; k <= levels; ++k) {
+            const std::vector<std::uint64_t>& prev = m_planes[k - 1];
+            std::vector<std::uint64_t>& next = m_planes[k];
+            next.resize(prev.size());
+            const std::uint64_t half = std::uint64_t{1} << (k - 1);
+            for (std::uint64_t r = 0; r < rows; ++r) {
+                const std::uint64_t* in = prev.data() + r * m_stride;
+                std::uint64_t* out = next.data() + r * m_stride;
+                for (std::uint64_t w = 0; w < m_stride; ++w)
+                    out[w] = in[w] | geometry::wordAt(in, m_stride, w * kWordBits + half);
+            }
+        }
+    }
+
+    /// acc[w] |= the 64 window bits of level k, row r, from bit 64 w + offset, for w < words.
+    void orInto(std::uint64_t* acc, std::uint64_t words, unsigned k, std::uint64_t r, std::uint64_t offset) const noexcept {
+        const std::uint64_t* src = m_planes[k].data() + r * m_stride + offset / kWordBits;
+        const unsigned b = static_cast<unsigned>(offset % kWordBits);
+        if (b == 0) {
+            for (std::uint64_t w = 0; w < words; ++w) acc[w] |= src[w];
+        } else {
+            for (std::uint64_t w = 0; w < words; ++w) acc[w] |= (src[w] >> b) | (src[w + 1] << (kWordBits - b));
+        }
+    }
+
+private:
+    std::uint64_t m_rows;
+    std::uint64_t m_stride;
+    std::vector<std::vector<std::uint64_t>> m_planes;
+};
+
+}  // namespace
+
+Occupancy::Occupancy(const Cellmap& sheet, const std::bitset<64>& mask)
+    : m_res(sheet.res()),
+      m_minXLoc(sheet.minXLoc()),
+      m_minYLoc(sheet.minYLoc()),
+      m_xOrigin(sheet.xOrigin()),
+      m_yOrigin(sheet.yOrigin()),
+      m_xStep(sheet.cols() > 1 ? sheet.xLength() / static_cast<double>(sheet.cols() - 1) : 0.0),
+      m_yStep(sheet.rows() > 1 ? sheet.yLength() / static_cast<double>(sheet.rows() - 1) : 0.0) {
+    const std::uint64_t cells = static_cast<std::uint64_t>(sheet.rows()) * sheet.cols();
+    if (sheet.isEmpty() || sheet.numCells() != cells) return;  // 0 x 0: nothing fits
+    m_rows = sheet.rows();
+    m_cols = sheet.cols();
+    m_words = static_cast<std::uint32_t>(geometry::wordsFor(m_cols));
+    m_bits.assign(static_cast<std::size_t>(m_rows) * m_words, 0);
+    const std::uint64_t bits = mask.to_ullong();
+    for (std::uint32_t r = 0; r < m_rows; ++r)
+        geometry::packRow(&*(sheet.cellBegin() + static_cast<std::ptrdiff_t>(r) * m_cols), m_cols, bits,
+                          m_bits.data() + static_cast<std::size_t>(r) * m_words);
+}
+
+bool Occupancy::test(std::uint32_t row, std::uint32_t col) const noexcept {
+    if (row >= m_rows || col >= m_cols) return false;
+    return (m_bits[static_cast<std::size_t>(row) * m_words + col / kWordBits] >> (col % kWordBits)) & 1u;
+}
+
+std::uint64_t Occupancy::count() const noexcept {
+    std::uint64_t n = 0;
+    for (std::uint64_t w : m_bits) n += static_cast<std::uint64_t>(geometry::popcount(w));
+    return n;
+}
+
+namespace {
+
+bool liesInside(const PartMask& part, std::uint64_t rows, std::uint64_t cols, std::uint64_t row,
+                std::uint64_t col) noexcept {
+    return part.rows() != 0 && part.cols() != 0 && row + part.rows() <= rows && col + part.cols() <= cols;
+}
+
+}  // namespace
+
+bool Occupancy::fitsAt(const PartMask& part, std::uint32_t row, std::uint32_t col) const noexcept {
+    if (!liesInside(part, m_rows, m_cols, row, col)) return false;
+    for (std::uint64_t i = 0; i < part.rows(); ++i) {
+        const std::uint64_t* sheet = m_bits.data() + (row + i) * m_words;
+        const std::uint64_t* cells = part.bits().data() + i * part.words();
+        for (std::uint64_t j = 0; j < part.words(); ++j)
+            if (cells[j] & geometry::wordAt(sheet, m_words, col + j * kWordBits)) return false;
+    }
+    return true;
+}
+
+std::uint64_t Occupancy::overlap(const PartMask& part, std::uint32_t row, std::uint32_t col) const noexcept {
+    std::uint64_t n = 0;
+    for (std::uint64_t i = 0; i < part.rows(); ++i) {
+        const std::uint64_t* cells = part.bits().data() + i * part.words();
+        const bool rowInside = row + i < m_rows;
+        const std::uint64_t* sheet = rowInside ? m_bits.data() + (row + i) * m_words : nullptr;
+        for (std::uint64_t j = 0; j < part.words(); ++j) {
+            const std::uint64_t from = col + j * kWordBits;
+            const std::uint64_t blocked =
+                rowInside ? geometry::wordAt(sheet, m_words, from) | ~geometry::insideMask(from, m_cols) : ~std::uint64_t{0};
+            n += static_cast<std::uint64_t>(geometry::popcount(cells[j] & blocked));
+        }
+    }
+    return n;
+}
+
+namespace {
+
+// The blocked places of one fit-map row (bit c set: the part does not fit at
+// column c), word-parallel over the probes.
+class FitRows {
+public:
+    FitRows(const PartMask& part, const std::vector<std::uint64_t>& bits, std::uint64_t rows, std::uint64_t cols,
+            std::uint64_t words)
+        : m_mapCols(cols - part.cols() + 1),
+          m_mapWords(geometry::wordsFor(m_mapCols)),
+          m_probes(probesOf(part, m_levels)),
+          m_planes(bits, rows, words, m_levels, part.cols()) {}
+
+    std::uint64_t mapWords() const noexcept { return m_mapWords; }
+
+    /// acc[0 .. count) = blocked bits of map row r, words first .. first + count.
+    void blocked(std::uint64_t r, std::uint64_t first, std::uint64_t count, std::uint64_t* acc) const noexcept {
+        std::fill(acc, acc + count, std::uint64_t{0});
+        for (const Probe& p : m_probes) m_planes.orInto(acc, count, p.level, r + p.row, first * kWordBits + p.offset);
+    }
+    /// Bits of map word w that are places of the map.
+    std::uint64_t places(std::uint64_t w) const noexcept { return geometry::insideMask(w * kWordBits, m_mapCols); }
+
+private:
+    std::uint64_t m_mapCols;
+    std::uint64_t m_mapWords;
+    unsigned m_levels = 0;
+    std::vector<Probe> m_probes;
+    WindowPlanes m_planes;
+};
+
+}  // namespace
+
+CellmapPtr Occupancy::fitMap(const PartMask& part) const {
+    if (!liesInside(part, m_rows, m_cols, 0, 0)) return CellmapPtr();
+    const std::uint32_t mapRows = m_rows - part.rows() + 1, mapCols = m_cols - part.cols() + 1;
+    auto map = std::make_shared<Cellmap>(m_res, mapRows, mapCols, m_minXLoc, m_minYLoc, m_xOrigin, m_yOrigin,
+                                         m_xStep * (mapCols - 1), m_yStep * (mapRows - 1), std::uint64_t{0});
+    const FitRows fit(part, m_bits, m_rows, m_cols, m_words);
+    std::vector<std::uint64_t> acc(fit.mapWords());
+    auto out = map->cellBegin();
+    for (std::uint64_t r = 0; r < mapRows; ++r) {
+        fit.blocked(r, 0, acc.size(), acc.data());
+        for (std::uint64_t c = 0; c < mapCols; ++c, ++out) *out = Cell((acc[c / kWordBits] >> (c % kWordBits)) & 1u);
+    }
+    return map;
+}
+
+bool Occupancy::firstFit(const PartMask& part, NestCorner corner, NestDirection direction, std::uint32_t& row,
+                         std::uint32_t& col) const {
+    if (static_cast<std::uint32_t>(corner) > 3u || !liesInside(part, m_rows, m_cols, 0, 0)) return false;
+    const bool rowsDown = corner == NestCorner::LastRowFirstColumn || corner == NestCorner::LastRowLastColumn;
+    const bool colsDown = corner == NestCorner::LastRowLastColumn || corner == NestCorner::FirstRowLastColumn;
+    const std::uint64_t mapRows = m_rows - part.rows() + 1;
+    const FitRows fit(part, m_bits, m_rows, m_cols, m_words);
+    const std::uint64_t words = fit.mapWords();
+    auto nth = [](std::uint64_t i, std::uint64_t n, bool down) { return down ? n - 1 - i : i; };
+    auto pick = [colsDown](std::uint64_t free) {
+        return static_cast<std::uint64_t>(colsDown ? geometry::highestBit(free) : geometry::lowestBit(free));
+    };
+
+    if (direction == NestDirection::RowByRow) {
+        std::vector<std::uint64_t> acc(words);
+        for (std::uint64_t i = 0; i < mapRows; ++i) {
+            const std::uint64_t r = nth(i, mapRows, rowsDown);
+            fit.blocked(r, 0, words, acc.data());
+            for (std::uint64_t j = 0; j < words; ++j) {
+                const std::uint64_t w = nth(j, words, colsDown);
+                const std::uint64_t free = ~acc[w] & fit.places(w);
+                if (free == 0) continue;
+                row = static_cast<std::uint32_t>(r);
+                col = static_cast<std::uint32_t>(w * kWordBits + pick(free));
+                return true;
+            }
+        }
+        return false;
+    }
+    // Column by column: one word of 64 columns at a time, every map row.
+    std::vector<std::uint64_t> column(mapRows);
+    for (std::uint64_t j = 0; j < words; ++j) {
+        const std::uint64_t w = nth(j, words, colsDown);
+        std::uint64_t any = 0;
+        for (std::uint64_t r = 0; r < mapRows; ++r) {
+            fit.blocked(r, w, 1, &column[r]);
+            column[r] = ~column[r] & fit.places(w);
+            any |= column[r];
+        }
+        if (any == 0) continue;
+        const std::uint64_t bit = pick(any);
+        for (std::uint64_t i = 0; i < mapRows; ++i) {
+            const std::uint64_t r = nth(i, mapRows, rowsDown);
+            if (!((column[r] >> bit) & 1u)) continue;
+            row = static_cast<std::uint32_t>(r);
+            col = static_cast<std::uint32_t>(w * kWordBits + bit);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+void putPart(const PartMask& part, std::vector<std::uint64_t>& bits, std::uint64_t rows, std::uint64_t cols,
+             std::uint64_t words, std::uint64_t row, std::uint64_t col, bool set) noexcept {
+    for (std::uint64_t i = 0; i < part.rows() && row + i < rows; ++i) {
+        std::uint64_t* sheet = bits.data() + (row + i) * words;
+        const std::uint64_t* cells = part.bits().data() + i * part.words();
+        for (std::uint64_t j = 0; j < part.words(); ++j) {
+            const std::uint64_t from = col + j * kWordBits;
+            geometry::putWordAt(sheet, words, from, cells[j] & geometry::insideMask(from, cols), set);
+        }
+    }
+}
+
+}  // namespace
+
+void Occupancy::stamp(const PartMask& part, std::uint32_t row, std::uint32_t col) noexcept {
+    putPart(part, m_bits, m_rows, m_cols, m_words, row, col, true);
+}
+
+void Occupancy::unstamp(const PartMask& part, std::uint32_t row, std::uint32_t col) noexcept {
+    putPart(part, m_bits, m_rows, m_cols, m_words, row, col, false);
+}
+
+void Occupancy::writeTo(Cellmap& sheet, std::uint64_t value) const {
+    if (sheet.rows() != m_rows || sheet.cols() != m_cols ||
+        sheet.numCells() != static_cast<std::uint64_t>(m_rows) * m_cols)
+        throw std::invalid_argument("Occupancy::writeTo: the grid's size differs from the occupancy's");
+    auto out = sheet.cellBegin();
+    for (std::uint64_t r = 0; r < m_rows; ++r) {
+        const std::uint64_t* bits = m_bits.data() + r * m_words;
+        for (std::uint64_t c = 0; c < m_cols; ++c, ++out)
+            *out = Cell(((bits[c / kWordBits] >> (c % kWordBits)) & 1u) ? value : 0);
+    }
+}
+
+Point2 Occupancy::placementShift(const PartMask& part, std::uint32_t row, std::uint32_t col) const noexcept {
+    const std::int64_t dx = static_cast<std::int64_t>(m_minXLoc) + col - part.minXLoc();
+    const std::int64_t dy = static_cast<std::int64_t>(m_minYLoc) + row - part.minYLoc();
+    return Point2(static_cast<double>(dx) * m_res.value(), static_cast<double>(dy) * m_res.value());
+}
+
+}  // namespace ZEL
