@@ -36,11 +36,11 @@ public:
         m_rowTerm.resize(rows);
         m_colTerm.resize(cols);
         for (std::uint32_t i = 0; i < rows; ++i) {
-            const double a = std::abs(static_cast<std::int64_t>(hr) - i) * rowScale;
+            const double a = static_cast<double>(std::abs(static_cast<std::int64_t>(hr) - i)) * rowScale;
             m_rowTerm[i] = a * a;
         }
         for (std::uint32_t j = 0; j < cols; ++j) {
-            const double b = std::abs(static_cast<std::int64_t>(hc) - j) * colScale;
+            const double b = static_cast<double>(std::abs(static_cast<std::int64_t>(hc) - j)) * colScale;
             m_colTerm[j] = b * b;
         }
     }

@@ -10,6 +10,7 @@
 #include <zel/CellmapUtils.h>
 
 #include "support/GridRows.h"
+#include "support/Random.h"
 #include <zel/StructuringElement.h>
 
 namespace ZEL {
@@ -23,7 +24,7 @@ const Resolution kRes(1.0, MapStrategy::Round, BBoxStrategy::Default);
 Rows full(std::uint32_t rows, std::uint32_t cols) { return Rows(rows, std::vector<std::uint64_t>(cols, 1)); }
 
 Rows without(Rows g, std::initializer_list<std::pair<int, int>> cells) {
-    for (auto [r, c] : cells) g[r][c] = 0;
+    for (auto [r, c] : cells) g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = 0;
     return g;
 }
 
@@ -164,7 +165,7 @@ Outcome describedTest(const CellmapPtr& source, CircularCheckLogic logic, Cell e
         o.score = 0.0;
         return o;
     }
-    const std::uint64_t R = rows >= cols ? rows / 2 : cols / 2;
+    const auto R = static_cast<std::uint64_t>(rows >= cols ? rows / 2 : cols / 2);
     const auto E = static_cast<std::uint64_t>(3.65 * static_cast<double>(R));
     const auto type = CellmapUtils::CircularStructuralElementType::GradedSigned;
     StructuringElementPtr base, steep;
@@ -194,7 +195,7 @@ Outcome describedTest(const CellmapPtr& source, CircularCheckLogic logic, Cell e
 }
 
 TEST(IsCircular, MatchesTheDescribedStepsOnRandomShapes) {
-    std::mt19937 gen(4242u);
+    zeltest::Random gen(4242u);
     const std::uint64_t masks[] = {~0ULL, 0ULL, 1ULL, 2ULL, 3ULL, 1ULL << 62, 1ULL << 63, 5ULL};
     for (int round = 0; round < 300; ++round) {
         const std::uint32_t rows = 1 + gen() % 16, cols = 1 + gen() % 16;

@@ -14,6 +14,7 @@
 #include <zel/zel.h>
 
 #include "support/GridRows.h"
+#include "support/Random.h"
 
 using namespace ZEL;
 
@@ -35,9 +36,10 @@ CellmapPtr filled(std::uint32_t rows, std::uint32_t cols, const Resolution& res 
 // A 7 x 7 grid with a filled block (rows and columns inclusive) and extra cells.
 CellmapPtr block(int row0, int row1, int col0, int col1, std::initializer_list<std::pair<int, int>> extra = {}) {
     Rows r(7, std::vector<std::uint64_t>(7, 0));
+    auto at = [&r](int i, int j) -> std::uint64_t& { return r[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]; };
     for (int i = row0; i <= row1; ++i)
-        for (int j = col0; j <= col1; ++j) r[i][j] = 1;
-    for (auto [i, j] : extra) r[i][j] = 1;
+        for (int j = col0; j <= col1; ++j) at(i, j) = 1;
+    for (auto [i, j] : extra) at(i, j) = 1;
     return gridPtr(r);
 }
 
@@ -383,7 +385,7 @@ TEST(Alignment, GeometryThatCannotBePaddedIsRefused) {
 }
 
 TEST(IsSame, InPlaceNeighbourhoodAgreesWithTheListedOne) {
-    std::mt19937 rng(20240607);
+    zeltest::Random rng(20240607);
     for (int round = 0; round < 300; ++round) {
         auto randomGrid = [&rng] {
             const std::uint32_t r = 1 + rng() % 6, c = 1 + rng() % 6;
@@ -595,7 +597,7 @@ std::pair<bool, bool> referenceFungible(const CellmapPtr& first, const CellmapPt
 
 // A small random grid of random geometry: cell size, rounding rule, lattice
 // offsets, and an origin and lengths that need not agree with them.
-CellmapPtr randomGeometryGrid(std::mt19937& rng, bool unitOnly) {
+CellmapPtr randomGeometryGrid(zeltest::Random& rng, bool unitOnly) {
     const double values[] = {1.0, 0.5, 0.25, 0.7};
     const MapStrategy strategies[] = {MapStrategy::Round, MapStrategy::Floor, MapStrategy::Ceil};
     const double v = unitOnly ? 1.0 : values[rng() % 4];
@@ -615,7 +617,7 @@ CellmapPtr randomGeometryGrid(std::mt19937& rng, bool unitOnly) {
 }  // namespace
 
 TEST(Compare, AgreesWithTheLiteralStepsOnRandomGrids) {
-    std::mt19937 rng(515);
+    zeltest::Random rng(515);
     for (int round = 0; round < 1500; ++round) {
         const bool unitOnly = round % 2 == 0;
         const CellmapPtr a = randomGeometryGrid(rng, unitOnly);

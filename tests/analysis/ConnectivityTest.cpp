@@ -12,6 +12,7 @@
 #include <zel/CellmapUtils.h>
 
 #include "support/GridRows.h"
+#include "support/Random.h"
 
 namespace ZEL {
 namespace {
@@ -23,7 +24,7 @@ constexpr std::uint64_t kC = 0xC000000000000000ULL;
 
 const Resolution kRes(1.0, MapStrategy::Round, BBoxStrategy::Default);
 
-Rows randomRows(std::mt19937& gen, std::uint32_t rows, std::uint32_t cols, double density, bool highBits = false) {
+Rows randomRows(zeltest::Random& gen, std::uint32_t rows, std::uint32_t cols, double density, bool highBits = false) {
     std::bernoulli_distribution on(density);
     std::uniform_int_distribution<std::uint64_t> value(1, 7);
     Rows out(rows, std::vector<std::uint64_t>(cols, 0));
@@ -44,20 +45,21 @@ Rows referenceLabels(const Rows& in) {
     const std::size_t cols = rows ? in[0].size() : 0;
     Rows lab(rows, std::vector<std::uint64_t>(cols, 0));
     std::vector<std::vector<std::uint64_t>> groups;
-    const auto groupOf = [&groups](std::uint64_t l) -> long {
+    constexpr std::size_t kNoGroup = ~std::size_t{0};
+    const auto groupOf = [&groups](std::uint64_t l) -> std::size_t {
         for (std::size_t g = 0; g < groups.size(); ++g)
             for (std::uint64_t x : groups[g])
-                if (x == l) return static_cast<long>(g);
-        return -1;
+                if (x == l) return g;
+        return kNoGroup;
     };
     const auto record = [&](std::uint64_t a, std::uint64_t b) {
         const std::uint64_t lo = std::min(a, b), hi = std::max(a, b);
-        const long gl = groupOf(lo), gh = groupOf(hi);
-        if (gl < 0 && gh < 0)
+        const std::size_t gl = groupOf(lo), gh = groupOf(hi);
+        if (gl == kNoGroup && gh == kNoGroup)
             groups.push_back({lo, hi});
-        else if (gl < 0)
+        else if (gl == kNoGroup)
             groups[gh].push_back(lo);
-        else if (gh < 0)
+        else if (gh == kNoGroup)
             groups[gl].push_back(hi);
         else if (gl != gh) {
             groups[gl].insert(groups[gl].end(), groups[gh].begin(), groups[gh].end());
@@ -90,8 +92,8 @@ Rows referenceLabels(const Rows& in) {
     for (auto& g : groups) std::sort(g.begin(), g.end());
     for (auto& row : lab)
         for (auto& l : row) {
-            const long g = groupOf(l);
-            if (l && g >= 0) l = groups[g].front();
+            const std::size_t g = groupOf(l);
+            if (l && g != kNoGroup) l = groups[g].front();
         }
     return lab;
 }
@@ -158,7 +160,7 @@ TEST(ConnectedPieces, KeepsGeometryAndLeavesSourceAlone) {
 // labels must number the 8-connected pieces: equal across every contact and
 // as many labels as a flood fill finds pieces.
 TEST(ConnectedPieces, RandomGridsMatchTheEquivalenceTable) {
-    std::mt19937 gen(20240607u);
+    zeltest::Random gen(20240607u);
     const double densities[] = {0.15, 0.35, 0.5, 0.6, 0.75};
     for (int round = 0; round < 60; ++round) {
         const std::uint32_t rows = 1 + gen() % 40;
@@ -186,8 +188,9 @@ TEST(ConnectedPieces, RandomGridsMatchTheEquivalenceTable) {
                     ASSERT_EQ(got[y][x], got[r][c]);
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx) {
-                            const long ny = static_cast<long>(y) + dy, nx = static_cast<long>(x) + dx;
-                            if (ny < 0 || nx < 0 || ny >= rows || nx >= cols) continue;
+                            const long sy = static_cast<long>(y) + dy, sx = static_cast<long>(x) + dx;
+                            if (sy < 0 || sx < 0 || sy >= rows || sx >= cols) continue;
+                            const auto ny = static_cast<std::size_t>(sy), nx = static_cast<std::size_t>(sx);
                             if (in[ny][nx] == 0 || seen[ny][nx]) continue;
                             seen[ny][nx] = 1;
                             stack.emplace_back(static_cast<std::uint32_t>(ny), static_cast<std::uint32_t>(nx));
@@ -310,7 +313,7 @@ TEST(FillAndIsolate, Examples) {
 // working copies, against the in-place versions on random grids whose cells
 // may already carry bits 61 to 63.
 TEST(FillAndIsolate, RandomGridsMatchTheTwoCopyDescription) {
-    std::mt19937 gen(77u);
+    zeltest::Random gen(77u);
     for (int round = 0; round < 80; ++round) {
         const std::uint32_t rows = 1 + gen() % 12;
         const std::uint32_t cols = 1 + gen() % 12;
@@ -355,8 +358,8 @@ TEST(FillAndIsolate, RandomGridsMatchTheTwoCopyDescription) {
         ASSERT_EQ(CellmapUtils::isolateEdgeCellsInRow(a), ErrorStatus::Success);
         ASSERT_EQ(CellmapUtils::isolateEdgeCellsInColumn(b), ErrorStatus::Success);
         Rows edgesExpected = in;
-        for (std::size_t r = 0; r < rows; ++r)
-            for (std::size_t c = 0; c < cols; ++c)
+        for (std::uint32_t r = 0; r < rows; ++r)
+            for (std::uint32_t c = 0; c < cols; ++c)
                 if (a->getCell(r, c).val() == 0 && b->getCell(r, c).val() == 0) edgesExpected[r][c] = 0;
         CellmapPtr e = gridPtr(in);
         ASSERT_EQ(CellmapUtils::isolateEdgeCellsOfConvexCellmap(e), ErrorStatus::Success);

@@ -16,6 +16,7 @@
 #include <zel/CellmapUtils.h>
 
 #include "support/GridRows.h"
+#include "support/Random.h"
 
 namespace ZEL {
 namespace {
@@ -241,7 +242,7 @@ TEST(SectionSearch, DescribedExamples) {
 // candidate gives, on periodic grids with noise, in both modes, for the
 // neighbourhood distances and shift limits that select different rules.
 TEST(SectionSearch, MatchesTheDescribedSearchOnRandomGrids) {
-    std::mt19937 gen(9001u);
+    zeltest::Random gen(9001u);
     const int distances[] = {-1, 0, 1, 2, 3};
     int found = 0;
     for (int round = 0; round < 60; ++round) {
@@ -250,7 +251,7 @@ TEST(SectionSearch, MatchesTheDescribedSearchOnRandomGrids) {
         const bool exactMode = round % 4 == 0;
         std::vector<std::uint64_t> pattern(rows * period);
         for (auto& v : pattern) v = exactMode || gen() % 2 ? 1 + gen() % 3 : 0;
-        Rows g = generate(rows, cols, [&](int r, int c) { return pattern[r * period + c % period]; });
+        Rows g = generate(rows, cols, [&](std::uint32_t r, std::uint32_t c) { return pattern[r * period + c % period]; });
         for (auto& row : g)
             for (auto& v : row)
                 if (gen() % 40 == 0) v = exactMode ? 1 + gen() % 3 : (v ? 0 : 1);
@@ -300,7 +301,7 @@ TEST(SplitByValue, OneGridPerValueOverItsBoundingBox) {
         Rows cells;
     };
     const Want want[] = {{1, 1, 12, 21, {{1}}}, {3, 2, 10, 20, {{4, 0}, {0, 0}, {0, 4}}}};
-    for (int k = 0; k < 2; ++k) {
+    for (std::size_t k = 0; k < 2; ++k) {
         const Cellmap& g = *grids[k + 1];
         EXPECT_EQ(g.rows(), want[k].rows);
         EXPECT_EQ(g.cols(), want[k].cols);
@@ -350,11 +351,11 @@ std::vector<CellmapPtr> describedSplit(const Cellmap& S) {
 }
 
 TEST(SplitByValue, MatchesTheDescribedSplitOnRandomGrids) {
-    std::mt19937 gen(515u);
+    zeltest::Random gen(515u);
     for (int round = 0; round < 40; ++round) {
-        const std::uint32_t rows = 1 + gen() % 15, cols = 1 + gen() % 15;
+        const auto rows = static_cast<std::uint32_t>(1 + gen() % 15), cols = static_cast<std::uint32_t>(1 + gen() % 15);
         const std::uint64_t values[] = {0, 0, 1, 2, 7, M, M | 1, ~0ULL};
-        const std::uint32_t spread = 2 + round % 7;  // few or many distinct values
+        const auto spread = static_cast<std::uint32_t>(2 + round % 7);  // few or many distinct values
         const Rows g = generate(rows, cols, [&](int, int) { return values[gen() % spread]; });
         auto src = std::make_shared<Cellmap>(kRes, rows, cols, -3 + round, 100 - round, 0u);
         for (std::uint32_t r = 0; r < rows; ++r)

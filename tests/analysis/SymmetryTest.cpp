@@ -10,6 +10,7 @@
 #include <zel/zel.h>
 
 #include "support/GridRows.h"
+#include "support/Random.h"
 
 using namespace ZEL;
 
@@ -153,7 +154,7 @@ TEST(Symmetry, StopMarksTheFirstFailureColumnByColumn) {
 }
 
 TEST(Symmetry, InPlaceNeighbourhoodAgreesWithTheListedOne) {
-    std::mt19937 rng(77);
+    zeltest::Random rng(77);
     const std::uint64_t palette[] = {0, 1, 2, 1 | kTop3, kTop3};
     for (int round = 0; round < 600; ++round) {
         const bool small = round < 300;

@@ -80,7 +80,7 @@ TEST_F(BmpDump, RowsBottomUpWithZeroFillForEveryWidth) {
         Cellmap g(zeltest::kUnit, rows, c.cols, 0u);
         for (std::uint32_t r = 0; r < rows; ++r)
             for (std::uint32_t col = 0; col < c.cols; ++col) g.getCell(r, col) = Cell(1 + r * c.cols + col);
-        const std::uint64_t max = rows * c.cols;
+        const double max = rows * c.cols;
 
         const std::string heatPath = dir.file("heat" + std::to_string(c.cols) + ".bmp");
         ASSERT_TRUE(dumpHeatmapBMP(g, heatPath, kValue));
@@ -90,7 +90,7 @@ TEST_F(BmpDump, RowsBottomUpWithZeroFillForEveryWidth) {
         for (std::uint32_t top = 0; top < rows; ++top)
             for (std::uint32_t col = 0; col < c.cols; ++col) {
                 const std::uint64_t v = g.getCell(rows - 1 - top, col).val();
-                const auto level = static_cast<std::uint8_t>(255 - static_cast<int>(v * (255.0 / max)));
+                const auto level = static_cast<std::uint8_t>(255 - static_cast<int>(static_cast<double>(v) * (255.0 / max)));
                 EXPECT_EQ(heat.pixel(top, col), grey(level)) << "row " << top << " col " << col;
             }
 
