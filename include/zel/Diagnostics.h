@@ -33,7 +33,8 @@ ZEL_API std::string to_Int(const Cellmap& grid);
 /// colour drawn from 1..49 with a freshly seeded generator per call; the
 /// smallest value is white. Returns true when the whole file was written.
 /// When the file cannot be opened (missing folder, no permission, a path
-/// holding a NUL character) it prints "bitmap_image::save_image(): Error -
+/// holding a NUL character) or is not a regular file (a FIFO, a device or a
+/// folder: refused without waiting for a reader, and left untouched) it prints "bitmap_image::save_image(): Error -
 /// Could not open file <path> for writing!" to stderr and returns false; a
 /// failed write also returns false. A picture too large for the BMP size
 /// fields (over 4 GiB) returns false without writing. Writes no file but

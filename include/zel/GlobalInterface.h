@@ -5,8 +5,11 @@
 
 namespace ZEL {
 
-/// At most one instance is registered at a time. The registry is a plain
-/// pointer: create, destroy and query it from one thread.
+/// At most one instance is registered at a time. The registry is one atomic
+/// pointer (no lock): threads may construct and query concurrently, and of
+/// constructions racing for an empty registry exactly one registers, the
+/// others throw. Destroying the instance while other threads still use what
+/// get() returned is the host's to order.
 class ZEL_API GlobalInterface {
 public:
     /// Registers this object; throws std::runtime_error "Multiple

@@ -1,23 +1,26 @@
 // Registry of the single GlobalInterface a host may create.
 #include <zel/GlobalInterface.h>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace ZEL {
 
 namespace {
-// Plain pointer by design: hosts create and destroy the instance from one
-// thread, normally at start-up and shutdown.
-GlobalInterface* g_registered = nullptr;
+// Atomic (lock-free), so that hosts creating the instance from several
+// threads at once get one registration and runtime errors for the rest,
+// instead of a race on a plain pointer.
+std::atomic<GlobalInterface*> g_registered{nullptr};
 }  // namespace
 
 GlobalInterface::GlobalInterface() {
-    if (g_registered != nullptr) throw std::runtime_error("Multiple GlobalInterface being created");
-    g_registered = this;
+    GlobalInterface* expected = nullptr;
+    if (!g_registered.compare_exchange_strong(expected, this, std::memory_order_acq_rel))
+        throw std::runtime_error("Multiple GlobalInterface being created");
 }
 
-GlobalInterface::~GlobalInterface() { g_registered = nullptr; }
+GlobalInterface::~GlobalInterface() { g_registered.store(nullptr, std::memory_order_release); }
 
-GlobalInterface* GlobalInterface::get() noexcept { return g_registered; }
+GlobalInterface* GlobalInterface::get() noexcept { return g_registered.load(std::memory_order_acquire); }
 
 }  // namespace ZEL

@@ -88,6 +88,10 @@ void Cellmap::createCellmapFromAliveCells(const AliveCellList& points, bool coun
 
 ErrorStatus Cellmap::getAliveCells(AliveCellList& out) const {
     if (!core::holdsItsCells(*this)) return ErrorStatus::Success;
+    // Room for every point is made first: a failing allocation then leaves
+    // the list as it was, and appending cannot fail.
+    const auto filled = std::count_if(m_cells.begin(), m_cells.end(), [](const Cell& c) { return c.any(); });
+    out.reserve(out.size() + static_cast<std::size_t>(filled));
     for (std::uint32_t r = 0; r < m_rows; ++r) {
         const Cell* row = m_cells.data() + static_cast<std::size_t>(r) * m_cols;
         for (std::uint32_t c = 0; c < m_cols; ++c) {

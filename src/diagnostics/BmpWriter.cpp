@@ -2,9 +2,13 @@
 // pixel rows bottom-up with zero padding to 4 bytes.
 #include "diagnostics/BmpWriter.h"
 
-#include <fstream>
+#include <cerrno>
 #include <iostream>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZEL::diagnostics {
 
@@ -47,19 +51,48 @@ BmpImage::BmpImage(std::uint32_t width, std::uint32_t height) {
     // Reserved fields, compression, resolution and colour counts stay 0.
 }
 
+namespace {
+
+// Opens path for writing without blocking and keeps it only when it is a
+// regular file: opening a FIFO without a reader would otherwise wait forever,
+// and a device or a FIFO with a reader is no place for a picture. The file
+// is truncated only once it is known to be regular. -1 when refused.
+int openRegularFile(const std::string& path) noexcept {
+    if (path.find('\0') != std::string::npos) return -1;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) noexcept {
+    while (size > 0) {
+        const ::ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool BmpImage::save(const std::string& path) const {
-    std::ofstream out;
-    if (path.find('\0') == std::string::npos) out.open(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
+    const int fd = openRegularFile(path);
+    if (fd < 0) {
         // One insertion, so that lines of dumps failing on other threads do
         // not interleave within a line.
         std::cerr << ("bitmap_image::save_image(): Error - Could not open file " + path + " for writing!\n")
                   << std::flush;
         return false;
     }
-    out.write(reinterpret_cast<const char*>(m_file.data()), static_cast<std::streamsize>(m_file.size()));
-    out.close();
-    return !out.fail();
+    const bool written = writeAll(fd, m_file.data(), m_file.size());
+    return ::close(fd) == 0 && written;
 }
 
 }  // namespace ZEL::diagnostics

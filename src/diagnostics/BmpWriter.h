@@ -64,8 +64,9 @@ public:
     /// Creates or truncates path and writes the file; true when every byte
     /// was written. When the file cannot be opened (also for a path holding a
     /// NUL character, which the system would cut short and so open a
-    /// different file), prints the writer's error line to stderr and returns
-    /// false.
+    /// different file) or is not a regular file (a FIFO, a device, a folder;
+    /// found without blocking), prints the writer's error line to stderr and
+    /// returns false, having written nothing.
     bool save(const std::string& path) const;
 
     static constexpr std::size_t kHeaderBytes = 54;

@@ -142,6 +142,9 @@ bool Cellmap::getEmptySpaces(std::uint32_t partRows, std::uint32_t partCols) {
     const std::size_t rows = m_rows;
     const std::size_t cols = m_cols;
     Cell* const cells = m_cells.data();
+    // The only allocation comes before the first mark, so a failing one
+    // leaves the sheet as it was.
+    std::vector<std::uint32_t> openRun(cols, 0);
 
     // Horizontal pass: a run ends at an occupied cell or after the last column.
     for (std::size_t r = 0; r < rows; ++r) {
@@ -160,7 +163,6 @@ bool Cellmap::getEmptySpaces(std::uint32_t partRows, std::uint32_t partCols) {
     // in place by now and end runs like occupied cells; the short-gap marks
     // land above the current row and are never read again.
     bool roomLeft = false;
-    std::vector<std::uint32_t> openRun(cols, 0);
     const auto closeRun = [&](std::size_t c, std::size_t endRow) {
         const std::uint32_t n = openRun[c];
         if (n == 0) return;

@@ -375,10 +375,11 @@ TEST(ConnectivityFailures, UnusableGridsChangeNothing) {
         for (const auto& op : inPlace) {
             CellmapPtr g = make();
             const Cellmap* before = g.get();
+            const std::uint32_t cells = g ? g->numCells() : 0u;
             EXPECT_EQ(op(g), ErrorStatus::Failure) << name;
             EXPECT_EQ(g.get(), before);
             if (g) {
-                EXPECT_EQ(g->numCells(), 0u);
+                EXPECT_EQ(g->numCells(), cells) << name;
             }
         }
         const CellmapPtr sentinel = gridPtr({{9}});

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <zel/zel.h>
 
 #include "diagnostics/BmpFiles.h"
@@ -339,4 +341,35 @@ TEST_F(BmpDump, ConcurrentDumpsOfDifferentGrids) {
         const auto level = static_cast<std::uint8_t>(255 - static_cast<int>(max * (255.0 / max)));
         EXPECT_EQ(heat.pixel(0, 49 + t), grey(level));
     }
+}
+
+// A FIFO without a reader would block an ordinary open forever; it, a
+// device and a folder are refused at once with the error line, and a
+// regular file behind a link is still written.
+TEST_F(BmpDump, TargetsThatAreNotRegularFilesAreRefusedWithoutBlocking) {
+    const std::string fifo = dir.file("pipe.bmp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.file("folder.bmp");
+    zeltest::fs::create_directory(folder);
+    for (const std::string& target : {fifo, std::string("/dev/null"), folder}) {
+        SCOPED_TRACE(target);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(dumpCellmapBMP(grid({{1}}), target));
+        EXPECT_FALSE(dumpHeatmapBMP(grid({{1}}), target, kValue));
+        const std::string line = "bitmap_image::save_image(): Error - Could not open file " + target + " for writing!\n";
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line + line);
+    }
+    EXPECT_TRUE(zeltest::fs::is_fifo(fifo));
+
+    // The by-name form reaches the same writer.
+    zeltest::fs::current_path(dir.path());
+    ASSERT_EQ(::mkfifo("D:\\Cellmaps\\named.bmp", 0600), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(dumpCellmap(grid({{1}}), "named", true));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Could not open file"), std::string::npos);
+
+    const std::string real = dir.file("real.bmp"), link = dir.file("link.bmp");
+    zeltest::fs::create_symlink(real, link);
+    EXPECT_TRUE(dumpCellmapBMP(grid({{1}}), link));
+    EXPECT_EQ(zeltest::readBytes(real).size(), 58u);
 }

@@ -3,7 +3,10 @@
 // single-threaded ones; under ThreadSanitizer nothing may be reported.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <random>
 #include <string>
 #include <thread>
@@ -86,4 +89,39 @@ TEST(Concurrency, ThreadsSharingOneReadOnlySheetAgreeWithOneThread) {
     for (unsigned id = 0; id < kThreads; ++id) EXPECT_TRUE(got[id] == expected[id]) << "thread " << id;
     EXPECT_EQ(values(*sheet), before);
     std::filesystem::remove_all(dir);
+}
+
+// Sixteen threads create the instance at once: one registers, the other
+// fifteen get the runtime error, and every thread's get() sees the winner
+// once construction is over.
+TEST(Concurrency, FirstUseOfTheGlobalInterfaceFromManyThreads) {
+    constexpr int kThreads = 16;
+    std::vector<std::unique_ptr<GlobalInterface>> made(kThreads);
+    std::vector<int> refused(kThreads, 0);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads) std::this_thread::yield();
+            try {
+                made[static_cast<std::size_t>(t)] = std::make_unique<GlobalInterface>();
+            } catch (const std::runtime_error& e) {
+                refused[static_cast<std::size_t>(t)] = std::string(e.what()) == "Multiple GlobalInterface being created";
+            }
+            (void)GlobalInterface::get();
+        });
+    for (auto& th : threads) th.join();
+    int winners = 0, losers = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        if (made[static_cast<std::size_t>(t)]) {
+            ++winners;
+            EXPECT_EQ(GlobalInterface::get(), made[static_cast<std::size_t>(t)].get());
+        }
+        losers += refused[static_cast<std::size_t>(t)];
+    }
+    EXPECT_EQ(winners, 1);
+    EXPECT_EQ(losers, kThreads - 1);
+    made.clear();
+    EXPECT_EQ(GlobalInterface::get(), nullptr);
 }

@@ -48,20 +48,32 @@ inline ZEL::CellmapPtr movedFrom(std::uint32_t rows = 3, std::uint32_t cols = 3)
     return g;
 }
 
+/// A grid whose counts say rows x cols while its array holds fewer cells
+/// (every cell 1): the state a copy assignment used to leave when copying the
+/// cells failed after the counts had gone over. Built through the protected
+/// fields a derived class may touch.
+inline ZEL::CellmapPtr shortArray(std::uint32_t rows = 4, std::uint32_t cols = 4) {
+    struct Short : ZEL::Cellmap {
+        Short(std::uint32_t r, std::uint32_t c) : Cellmap(kUnit, r, c, 1u) { m_cells.resize(m_cells.size() / 2 + 1); }
+    };
+    return std::make_shared<Short>(rows, cols);
+}
+
 /// One kind of grid every operation must refuse without touching anything.
 struct Unusable {
     const char* name;
     std::function<ZEL::CellmapPtr()> make;
 };
 
-/// An empty handle, 0 rows, 0 columns, and cells moved away; the filled
-/// ones are side cells long (their cells are 1).
+/// An empty handle, 0 rows, 0 columns, cells moved away, and an array shorter
+/// than the counts; the filled ones are side cells long (their cells are 1).
 inline std::vector<Unusable> unusableGrids(std::uint32_t side = 4) {
     return {
         {"empty handle", [] { return ZEL::CellmapPtr(); }},
         {"0 rows", [side] { return std::make_shared<ZEL::Cellmap>(kUnit, 0u, side, 1u); }},
         {"0 columns", [side] { return std::make_shared<ZEL::Cellmap>(kUnit, side, 0u, 1u); }},
         {"moved-from", [side] { return movedFrom(side, side); }},
+        {"short array", [side] { return shortArray(side, side); }},
     };
 }
 
