@@ -51,49 +51,146 @@ CellmapPtr columnSummary(const Cellmap& src) {
     return out;
 }
 
-// The repetition test of findUniqueSectionHZ for one shift. A cell (r, c) of a
-// compared block differs from the cell one shift to the left by value (exact
-// mode) or by occupancy; a difference is forgiven at shifts of 3 or more when
-// the neighbourhood of the left cell holds a cell of the same occupancy as
-// (r, c).
+// The occupancy of a grid by columns, 64 rows to a word: bit r % 64 of word
+// r / 64 of column c is set when (r, c) is filled. Bits past the last row
+// are 0. The section search compares whole columns a word at a time.
+class ColumnBits {
+public:
+    ColumnBits(std::size_t rows, std::size_t cols) : m_words((rows + 63) / 64), m_bits(cols * m_words, 0) {}
+
+    std::size_t words() const noexcept { return m_words; }
+    std::uint64_t* col(std::size_t c) noexcept { return m_bits.data() + c * m_words; }
+    const std::uint64_t* col(std::size_t c) const noexcept { return m_bits.data() + c * m_words; }
+
+private:
+    std::size_t m_words;
+    std::vector<std::uint64_t> m_bits;
+};
+
+ColumnBits filledColumns(const Cell* in, std::size_t rows, std::size_t cols) {
+    ColumnBits out(rows, cols);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const Cell* row = in + r * cols;
+        const std::uint64_t bit = std::uint64_t{1} << (r % 64);
+        for (std::size_t c = 0; c < cols; ++c)
+            if (filled(row[c])) out.col(c)[r / 64] |= bit;
+    }
+    return out;
+}
+
+// Bit r of the result is set when bit r - 1, r or r + 1 of x is (rows past
+// either end read as clear).
+void dilateRowsByOne(const std::uint64_t* x, std::size_t words, std::uint64_t* out) noexcept {
+    for (std::size_t w = 0; w < words; ++w) {
+        const std::uint64_t below = w > 0 ? x[w - 1] >> 63 : 0;
+        const std::uint64_t above = w + 1 < words ? x[w + 1] << 63 : 0;
+        out[w] = x[w] | (x[w] << 1) | below | (x[w] >> 1) | above;
+    }
+}
+
+// For every column c, the rows r whose block of the given radius around
+// (r, c), clipped to the grid, holds a cell set in `occupancy`: the cells
+// getAdjecentCells lists for that radius (0 the cell, 1 the 3 x 3 block,
+// 2 the 5 x 5 block).
+ColumnBits nearby(const ColumnBits& occupancy, std::size_t rows, std::size_t cols, int radius) {
+    const std::size_t words = occupancy.words();
+    ColumnBits grown(rows, cols);
+    std::vector<std::uint64_t> step(words);
+    for (std::size_t c = 0; c < cols; ++c) {
+        std::copy(occupancy.col(c), occupancy.col(c) + words, grown.col(c));
+        for (int k = 0; k < radius; ++k) {
+            dilateRowsByOne(grown.col(c), words, step.data());
+            std::copy(step.begin(), step.end(), grown.col(c));
+        }
+    }
+    ColumnBits out(rows, cols);
+    const auto k = static_cast<std::size_t>(radius);
+    for (std::size_t c = 0; c < cols; ++c) {
+        const std::size_t first = c >= k ? c - k : 0, last = std::min(cols - 1, c + k);
+        for (std::size_t n = first; n <= last; ++n)
+            for (std::size_t w = 0; w < words; ++w) out.col(c)[w] |= grown.col(n)[w];
+    }
+    return out;
+}
+
+// The repetition test of findUniqueSectionHZ. A cell (r, c) of a compared
+// block differs from the cell one shift to the left by value (exact mode) or
+// by occupancy; a difference is forgiven at shifts of 3 or more when the
+// neighbourhood of the left cell holds a cell of the same occupancy as
+// (r, c). In occupancy mode whole columns are compared a word at a time, the
+// neighbourhoods looked up in two tables made once for every shift. In
+// exact mode every cell is filled, so the left cell itself forgives every
+// difference at shifts of 3 or more, and only shifts 1 and 2 compare values.
 class RepetitionTest {
 public:
-    RepetitionTest(const Cellmap& src, int radius, bool exact)
-        : m_cells(cellsOf(src)), m_rows(src.rows()), m_cols(src.cols()), m_radius(radius), m_exact(exact) {}
+    RepetitionTest(const Cell* cells, std::uint32_t rows, std::uint32_t cols, int radius, bool exact)
+        : m_cells(cells),
+          m_rows(rows),
+          m_cols(cols),
+          m_exact(exact),
+          m_filled(exact ? ColumnBits(0, 0) : filledColumns(cells, rows, cols)),
+          m_nearFilled(exact ? ColumnBits(0, 0) : nearby(m_filled, rows, cols, radius)),
+          m_nearEmpty(exact ? ColumnBits(0, 0) : nearby(emptyColumns(), rows, cols, radius)) {}
 
-    // Whether (r, c) ends up marked in the section grid of shift s.
-    bool marked(std::uint32_t r, std::uint32_t c, std::uint32_t s) const {
-        const Cell& here = at(r, c);
-        const Cell& left = at(r, c - s);
-        const bool differ = m_exact ? here != left : filled(here) != filled(left);
-        if (!differ) return false;
-        return s < 3 || !neighbourhoodHas(r, c - s, filled(here));
+    // Whether column c holds a marked cell in the section grid of shift s.
+    bool columnMarked(std::uint32_t c, std::uint32_t s) const noexcept {
+        if (m_exact) {
+            if (s >= 3) return false;
+            for (std::uint32_t r = 0; r < m_rows; ++r)
+                if (at(r, c) != at(r, c - s)) return true;
+            return false;
+        }
+        for (std::size_t w = 0; w < m_filled.words(); ++w)
+            if (markWord(c, s, w) != 0) return true;
+        return false;
+    }
+
+    // Sets the section mark in the cells of column c that the test marks.
+    void markColumn(std::uint32_t c, std::uint32_t s, Cell* out) const noexcept {
+        if (m_exact) {
+            if (s >= 3) return;
+            for (std::uint32_t r = 0; r < m_rows; ++r)
+                if (at(r, c) != at(r, c - s)) out[static_cast<std::size_t>(r) * m_cols + c] = Cell(kSectionMark);
+            return;
+        }
+        for (std::size_t w = 0; w < m_filled.words(); ++w)
+            for (std::uint64_t m = markWord(c, s, w); m != 0; m &= m - 1) {
+                const std::size_t r = w * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+                out[r * m_cols + c] = Cell(kSectionMark);
+            }
     }
 
 private:
     const Cell& at(std::uint32_t r, std::uint32_t c) const { return m_cells[static_cast<std::size_t>(r) * m_cols + c]; }
 
-    // The cells getAdjecentCells lists for this radius (0: the cell, 1: the
-    // 3 x 3 block, 2: the 5 x 5 block, clipped to the grid). Only whether
-    // one matches counts, so their order does not matter.
-    bool neighbourhoodHas(std::uint32_t r, std::uint32_t c, bool occupied) const {
-        const std::int64_t k = m_radius;
-        const std::int64_t r0 = std::max<std::int64_t>(0, r - k);
-        const std::int64_t r1 = std::min<std::int64_t>(m_rows - 1, r + k);
-        const std::int64_t c0 = std::max<std::int64_t>(0, c - k);
-        const std::int64_t c1 = std::min<std::int64_t>(m_cols - 1, c + k);
-        for (std::int64_t rr = r0; rr <= r1; ++rr)
-            for (std::int64_t cc = c0; cc <= c1; ++cc)
-                if (filled(at(static_cast<std::uint32_t>(rr), static_cast<std::uint32_t>(cc))) == occupied)
-                    return true;
-        return false;
+    // The marked rows of word w of column c at shift s (occupancy mode).
+    std::uint64_t markWord(std::uint32_t c, std::uint32_t s, std::size_t w) const noexcept {
+        const std::uint64_t here = m_filled.col(c)[w];
+        const std::uint64_t differ = here ^ m_filled.col(c - s)[w];
+        if (s < 3) return differ;
+        const std::uint64_t unforgiven = (here & ~m_nearFilled.col(c - s)[w]) | (~here & ~m_nearEmpty.col(c - s)[w]);
+        return differ & unforgiven;
+    }
+
+    // The empty cells by column, bits past the last row clear.
+    ColumnBits emptyColumns() const {
+        ColumnBits out(m_rows, m_cols);
+        const std::size_t words = out.words();
+        const std::uint64_t lastWord = m_rows % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (m_rows % 64)) - 1;
+        for (std::size_t c = 0; c < m_cols; ++c) {
+            for (std::size_t w = 0; w < words; ++w) out.col(c)[w] = ~m_filled.col(c)[w];
+            out.col(c)[words - 1] &= lastWord;
+        }
+        return out;
     }
 
     const Cell* m_cells;
     std::uint32_t m_rows;
     std::uint32_t m_cols;
-    int m_radius;
     bool m_exact;
+    ColumnBits m_filled;
+    ColumnBits m_nearFilled;
+    ColumnBits m_nearEmpty;
 };
 
 // First column of the tail that is copied rather than compared: the first
@@ -157,7 +254,7 @@ ErrorStatus CellmapUtils::findUniqueSectionHZ(const CellmapPtr& source, SectionR
     const Cell* in = cellsOf(src);
     const std::size_t n = static_cast<std::size_t>(rows) * cols;
     const bool exact = std::none_of(in, in + n, [](const Cell& c) { return c.val() == 0; });
-    const RepetitionTest test(src, radius, exact);
+    const RepetitionTest test(in, rows, cols, radius, exact);
 
     // Columns of the source that hold anything: copied columns of a section
     // grid hold something exactly there.
@@ -174,9 +271,7 @@ ErrorStatus CellmapUtils::findUniqueSectionHZ(const CellmapPtr& source, SectionR
         std::fill(holds.begin(), holds.end(), 0);
         std::copy(sourceHolds.begin(), sourceHolds.begin() + s, holds.begin());
         std::copy(sourceHolds.begin() + tail, sourceHolds.end(), holds.begin() + tail);
-        for (std::uint32_t r = 0; r < rows; ++r)
-            for (std::uint32_t c = 2 * s; c < tail; ++c)
-                if (!holds[c] && test.marked(r, c, s)) holds[c] = 1;
+        for (std::uint32_t c = 2 * s; c < tail; ++c) holds[c] = test.columnMarked(c, s);
         const std::uint32_t longest = longestZeroRun(holds);
         // Longest empty stretch first, then the smaller shift: a later shift
         // replaces the best only with a strictly longer stretch.
@@ -195,9 +290,8 @@ ErrorStatus CellmapUtils::findUniqueSectionHZ(const CellmapPtr& source, SectionR
         const std::size_t rowStart = static_cast<std::size_t>(r) * cols;
         std::copy(in + rowStart, in + rowStart + s, out + rowStart);
         std::copy(in + rowStart + tail, in + rowStart + cols, out + rowStart + tail);
-        for (std::uint32_t c = 2 * s; c < tail; ++c)
-            if (test.marked(r, c, s)) out[rowStart + c] = Cell(kSectionMark);
     }
+    for (std::uint32_t c = 2 * s; c < tail; ++c) test.markColumn(c, s, out);
     CellmapPtr summary = columnSummary(*section);
     RunList runs;
     appendRuns(cellsOf(*summary), summary->numCells(), runs);

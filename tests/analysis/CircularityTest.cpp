@@ -17,9 +17,10 @@ namespace ZEL {
 namespace {
 
 using zeltest::gridPtr;
+using zeltest::kUnit;
 using zeltest::Rows;
 using zeltest::rowsOf;
-const Resolution kRes(1.0, MapStrategy::Round, BBoxStrategy::Default);
+
 
 Rows full(std::uint32_t rows, std::uint32_t cols) { return Rows(rows, std::vector<std::uint64_t>(cols, 1)); }
 
@@ -123,7 +124,7 @@ TEST(IsCircular, FailuresLeaveOrResetResults) {
     bool circle = true;
     double score = 12.5;
     auto band = CircularCheckTolarance::Within4Percent;
-    EXPECT_EQ(CellmapUtils::isCircular(std::make_shared<Cellmap>(kRes, 6u, 6u, 0u), circle, score, band, kPlain,
+    EXPECT_EQ(CellmapUtils::isCircular(std::make_shared<Cellmap>(kUnit, 6u, 6u, 0u), circle, score, band, kPlain,
                                        Cell::one(), Cell::one()),
               ErrorStatus::Failure);
     EXPECT_FALSE(circle);
@@ -131,7 +132,7 @@ TEST(IsCircular, FailuresLeaveOrResetResults) {
     EXPECT_EQ(band, kNone);
 }
 
-// The test as described, step by step on real grids: a trimmed copy, the
+// Reference circularity test, step by step on real grids: a trimmed copy, the
 // convex fill, an edge copy for the shortcut, cones from the circular element
 // factory, and the sums. The in-place evaluation must give the same results
 // on random shapes, including thin ones and random masks.
@@ -142,7 +143,7 @@ struct Outcome {
     CircularCheckTolarance band;
 };
 
-Outcome describedTest(const CellmapPtr& source, CircularCheckLogic logic, Cell every, Cell single) {
+Outcome referenceCircularity(const CellmapPtr& source, CircularCheckLogic logic, Cell every, Cell single) {
     Outcome o{ErrorStatus::Success, false, -1.0, kNone};
     auto work = std::make_shared<Cellmap>(*source);
     work->trim(kAllSides);
@@ -169,9 +170,9 @@ Outcome describedTest(const CellmapPtr& source, CircularCheckLogic logic, Cell e
     const auto E = static_cast<std::uint64_t>(3.65 * static_cast<double>(R));
     const auto type = CellmapUtils::CircularStructuralElementType::GradedSigned;
     StructuringElementPtr base, steep;
-    EXPECT_EQ(CellmapUtils::makeCircularStructuralElement(kRes, work->rows(), work->cols(), R, type, base),
+    EXPECT_EQ(CellmapUtils::makeCircularStructuralElement(kUnit, work->rows(), work->cols(), R, type, base),
               ErrorStatus::Success);
-    EXPECT_EQ(CellmapUtils::makeCircularStructuralElement(kRes, work->rows(), work->cols(), E, type, steep),
+    EXPECT_EQ(CellmapUtils::makeCircularStructuralElement(kUnit, work->rows(), work->cols(), E, type, steep),
               ErrorStatus::Success);
     std::int64_t P = 0, T = 0;
     for (std::uint32_t i = 0; i < work->numCells(); ++i) {
@@ -194,7 +195,7 @@ Outcome describedTest(const CellmapPtr& source, CircularCheckLogic logic, Cell e
     return o;
 }
 
-TEST(IsCircular, MatchesTheDescribedStepsOnRandomShapes) {
+TEST(IsCircular, MatchesTheReferenceStepsOnRandomShapes) {
     zeltest::Random gen(4242u);
     const std::uint64_t masks[] = {~0ULL, 0ULL, 1ULL, 2ULL, 3ULL, 1ULL << 62, 1ULL << 63, 5ULL};
     for (int round = 0; round < 300; ++round) {
@@ -211,7 +212,7 @@ TEST(IsCircular, MatchesTheDescribedStepsOnRandomShapes) {
         const CellmapPtr grid = gridPtr(g);
         const auto logic = static_cast<CircularCheckLogic>(gen() % 4);
         const Cell every(masks[gen() % 8]), single(masks[gen() % 8]);
-        const Outcome want = describedTest(grid, logic, every, single);
+        const Outcome want = referenceCircularity(grid, logic, every, single);
         Outcome got{ErrorStatus::Success, true, 555.0, k4};
         got.status = CellmapUtils::isCircular(grid, got.circle, got.score, got.band, logic, every, single);
         ASSERT_EQ(got.status, want.status) << "round " << round;

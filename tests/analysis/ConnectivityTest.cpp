@@ -18,11 +18,12 @@ namespace ZEL {
 namespace {
 
 using zeltest::gridPtr;
+using zeltest::kUnit;
 using zeltest::Rows;
 using zeltest::rowsOf;
 constexpr std::uint64_t kC = 0xC000000000000000ULL;
 
-const Resolution kRes(1.0, MapStrategy::Round, BBoxStrategy::Default);
+
 
 Rows randomRows(zeltest::Random& gen, std::uint32_t rows, std::uint32_t cols, double density, bool highBits = false) {
     std::bernoulli_distribution on(density);
@@ -36,7 +37,7 @@ Rows randomRows(zeltest::Random& gen, std::uint32_t rows, std::uint32_t cols, do
 
 // ---- connected pieces ------------------------------------------------------
 
-// The labelling exactly as described: a first pass with the fixed neighbour
+// Reference labelling, step by step: a first pass with the fixed neighbour
 // preference, an equivalence table kept as an ordered list of groups searched
 // from the front, groups sorted, then each label replaced by the first label
 // of its group.
@@ -309,7 +310,7 @@ TEST(FillAndIsolate, Examples) {
     }
 }
 
-// The convex fill and the edge cells exactly as described, with the two
+// Reference convex fill and edge cells, built step by step with the two
 // working copies, against the in-place versions on random grids whose cells
 // may already carry bits 61 to 63.
 TEST(FillAndIsolate, RandomGridsMatchTheTwoCopyDescription) {

@@ -22,10 +22,11 @@ namespace ZEL {
 namespace {
 
 using zeltest::gridPtr;
+using zeltest::kUnit;
 using zeltest::Rows;
 using zeltest::rowsOf;
 constexpr std::uint64_t M = 0x8000000000000000ULL;  // the section mark
-const Resolution kRes(1.0, MapStrategy::Round, BBoxStrategy::Default);
+
 
 Rows generate(std::uint32_t rows, std::uint32_t cols, const std::function<std::uint64_t(int, int)>& f) {
     Rows out(rows, std::vector<std::uint64_t>(cols));
@@ -94,10 +95,10 @@ TEST(ColumnSummary, MarksColumnsThatHoldAnything) {
 
 // ---- the section search --------------------------------------------------------
 
-// The search exactly as described: every candidate built as a grid, the
+// Reference search: every candidate built as a grid cell by cell, the
 // neighbourhood taken with getAdjecentCells, the summary with getCol, and the
 // candidates ranked by a sort.
-SectionResult describedSearch(const CellmapPtr& S, SectionResult result, int limit, int distance) {
+SectionResult referenceSearch(const CellmapPtr& S, SectionResult result, int limit, int distance) {
     const std::uint32_t C = S->cols(), R = S->rows();
     if (limit < 0 || limit > static_cast<int>(C / 2)) limit = static_cast<int>(C / 4);
     if (limit == 0) return result;
@@ -164,7 +165,7 @@ void expectSameResult(const SectionResult& got, const SectionResult& want) {
 
 SectionResult untouchedSentinel() { return SectionResult(77u, gridPtr({{1}}), nullptr, runs({{3, 4}})); }
 
-TEST(SectionSearch, DescribedExamples) {
+TEST(SectionSearch, WorkedExamples) {
     const Rows uniform = generate(40, 40, [](int, int) { return 3; });
     const Rows comb = generate(24, 40, [](int r, int c) { return r >= 18 || c % 6 < 2 ? 1 : 0; });
     const Rows triangle = generate(30, 30, [](int r, int c) { return c <= r ? 1 : 0; });
@@ -234,19 +235,21 @@ TEST(SectionSearch, DescribedExamples) {
                   ErrorStatus::Success);
         EXPECT_EQ(summaryRuns, tc.runs);
         EXPECT_EQ(std::get<3>(result), tc.runs);
-        expectSameResult(result, describedSearch(src, untouchedSentinel(), tc.limit, tc.distance));
+        expectSameResult(result, referenceSearch(src, untouchedSentinel(), tc.limit, tc.distance));
     }
 }
 
-// Keeping only the best candidate must give what building and ranking every
-// candidate gives, on periodic grids with noise, in both modes, for the
-// neighbourhood distances and shift limits that select different rules.
-TEST(SectionSearch, MatchesTheDescribedSearchOnRandomGrids) {
+// Keeping only the best candidate, and comparing columns a packed word at a
+// time, must give what building and ranking every candidate gives, on
+// periodic grids with noise, in both modes, for the neighbourhood distances
+// and shift limits that select different rules. The last rounds are taller
+// than one word of rows, so neighbourhoods reach across word boundaries.
+TEST(SectionSearch, MatchesTheReferenceSearchOnRandomGrids) {
     zeltest::Random gen(9001u);
     const int distances[] = {-1, 0, 1, 2, 3};
     int found = 0;
-    for (int round = 0; round < 60; ++round) {
-        const std::uint32_t rows = 12 + gen() % 18, cols = 12 + gen() % 40;
+    for (int round = 0; round < 72; ++round) {
+        const std::uint32_t rows = round < 60 ? 12 + gen() % 18 : 60 + gen() % 90, cols = 12 + gen() % 40;
         const std::uint32_t period = 2 + gen() % 12;
         const bool exactMode = round % 4 == 0;
         std::vector<std::uint64_t> pattern(rows * period);
@@ -261,7 +264,7 @@ TEST(SectionSearch, MatchesTheDescribedSearchOnRandomGrids) {
         const CellmapPtr src = gridPtr(g);
         SectionResult got = untouchedSentinel();
         ASSERT_EQ(CellmapUtils::findUniqueSectionHZ(src, got, limit, distance), ErrorStatus::Success);
-        const SectionResult want = describedSearch(src, untouchedSentinel(), limit, distance);
+        const SectionResult want = referenceSearch(src, untouchedSentinel(), limit, distance);
         SCOPED_TRACE(::testing::Message() << "round " << round << ", " << rows << " x " << cols << ", period "
                                           << period << ", limit " << limit << ", distance " << distance);
         if (std::get<0>(want) != 77u) ++found;
@@ -276,7 +279,7 @@ TEST(SectionSearch, MatchesTheDescribedSearchOnRandomGrids) {
 // ---- the filled section grid and the split by value -----------------------------
 
 TEST(SectionFill, EveryCellCarriesTheMark) {
-    auto src = std::make_shared<Cellmap>(kRes, 2u, 3u, 4, -1, 0u);
+    auto src = std::make_shared<Cellmap>(kUnit, 2u, 3u, 4, -1, 0u);
     src->getCell(0, 1) = Cell(5);
     CellmapPtr out;
     ASSERT_EQ(CellmapUtils::getUniqueSectionFilledCellmap(src, out), ErrorStatus::Success);
@@ -286,7 +289,7 @@ TEST(SectionFill, EveryCellCarriesTheMark) {
 }
 
 TEST(SplitByValue, OneGridPerValueOverItsBoundingBox) {
-    auto src = std::make_shared<Cellmap>(kRes, 3u, 3u, 10, 20, 0u);
+    auto src = std::make_shared<Cellmap>(kUnit, 3u, 3u, 10, 20, 0u);
     src->getCell(0, 0) = Cell(4);
     src->getCell(2, 1) = Cell(4);
     src->getCell(1, 2) = Cell(1);
@@ -327,9 +330,9 @@ TEST(SplitByValue, OneGridPerValueOverItsBoundingBox) {
     EXPECT_TRUE(none.empty());
 }
 
-// The split as described: an ordered set of values, then two passes over the
+// Reference split: an ordered set of values, then two passes over the
 // cells per value (bounding box by flat index, then the copy).
-std::vector<CellmapPtr> describedSplit(const Cellmap& S) {
+std::vector<CellmapPtr> referenceSplit(const Cellmap& S) {
     std::set<std::uint64_t> values;
     for (std::uint32_t i = 0; i < S.numCells(); ++i)
         if (S.getCell(i).val() != 0) values.insert(S.getCell(i).val());
@@ -350,19 +353,19 @@ std::vector<CellmapPtr> describedSplit(const Cellmap& S) {
     return out;
 }
 
-TEST(SplitByValue, MatchesTheDescribedSplitOnRandomGrids) {
+TEST(SplitByValue, MatchesTheReferenceSplitOnRandomGrids) {
     zeltest::Random gen(515u);
     for (int round = 0; round < 40; ++round) {
         const auto rows = static_cast<std::uint32_t>(1 + gen() % 15), cols = static_cast<std::uint32_t>(1 + gen() % 15);
         const std::uint64_t values[] = {0, 0, 1, 2, 7, M, M | 1, ~0ULL};
         const auto spread = static_cast<std::uint32_t>(2 + round % 7);  // few or many distinct values
         const Rows g = generate(rows, cols, [&](int, int) { return values[gen() % spread]; });
-        auto src = std::make_shared<Cellmap>(kRes, rows, cols, -3 + round, 100 - round, 0u);
+        auto src = std::make_shared<Cellmap>(kUnit, rows, cols, -3 + round, 100 - round, 0u);
         for (std::uint32_t r = 0; r < rows; ++r)
             for (std::uint32_t c = 0; c < cols; ++c) src->getCell(r, c) = Cell(g[r][c]);
         std::vector<CellmapPtr> got;
         ASSERT_EQ(CellmapUtils::splitIntoUniqueCellmaps(src, got), ErrorStatus::Success);
-        const std::vector<CellmapPtr> want = describedSplit(*src);
+        const std::vector<CellmapPtr> want = referenceSplit(*src);
         ASSERT_EQ(got.size(), want.size()) << "round " << round;
         for (std::size_t k = 0; k < got.size(); ++k) {
             SCOPED_TRACE(::testing::Message() << "round " << round << ", grid " << k);
@@ -378,7 +381,7 @@ TEST(SplitByValue, MatchesTheDescribedSplitOnRandomGrids) {
 // the end of the 32-bit lattice wrap as the grid's own offset arithmetic does.
 TEST(SectionGeometry, NaNLengthsAndOffsetsAtTheLatticeEnd) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    auto src = std::make_shared<Cellmap>(kRes, 2u, 3u, 0, 0, nan, nan, nan, nan, 0u);
+    auto src = std::make_shared<Cellmap>(kUnit, 2u, 3u, 0, 0, nan, nan, nan, nan, 0u);
     src->getCell(1, 2) = Cell(4);
     CellmapPtr summary;
     ASSERT_EQ(CellmapUtils::getHZReducedCellmap(src, summary), ErrorStatus::Success);
@@ -387,7 +390,7 @@ TEST(SectionGeometry, NaNLengthsAndOffsetsAtTheLatticeEnd) {
     EXPECT_EQ(summary->yLength(), 1.0);
 
     const std::int32_t top = std::numeric_limits<std::int32_t>::max();
-    auto edge = std::make_shared<Cellmap>(kRes, 2u, 3u, top, top - 1, 0u);
+    auto edge = std::make_shared<Cellmap>(kUnit, 2u, 3u, top, top - 1, 0u);
     edge->getCell(1, 2) = Cell(4);
     std::vector<CellmapPtr> parts;
     ASSERT_EQ(CellmapUtils::splitIntoUniqueCellmaps(edge, parts), ErrorStatus::Success);

@@ -10,11 +10,15 @@
 
 #include <zel/zel.h>
 
+#include "support/GridRows.h"
+
+#include "support/Expect.h"
+
 using namespace ZEL;
 
 namespace {
 
-const Resolution kUnit(1.0, MapStrategy::Round, BBoxStrategy::Default);
+using zeltest::kUnit;
 
 std::vector<std::uint64_t> values(const Cellmap& g) {
     std::vector<std::uint64_t> v;
@@ -228,18 +232,8 @@ TEST(Cellmap, CountsAndTests) {
 
 TEST(Cellmap, LogicalOperatorsCheckSizes) {
     const Cellmap a(kUnit, 2u, 3u, 0u), b(kUnit, 3u, 2u, 0u);
-    try {
-        (void)(a && b);
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Cellmaps Dont match!");
-    }
-    try {
-        (void)(a || b);
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Cellmaps Don't match!");
-    }
+    EXPECT_THROW_MSG((void)(a && b), std::runtime_error, "Cellmaps Dont match!");
+    EXPECT_THROW_MSG((void)(a || b), std::runtime_error, "Cellmaps Don't match!");
     const Cellmap x = rowOf({1, 0, 0}), y = rowOf({0, 2, 0}), z = rowOf({4, 0, 0}), blank = rowOf({0, 0, 0});
     EXPECT_FALSE(x && y);
     EXPECT_TRUE(x && z);  // common filled position, no common bit needed

@@ -8,11 +8,13 @@
 
 #include <zel/zel.h>
 
+#include "support/GridRows.h"
+
 using namespace ZEL;
 
 namespace {
 
-const Resolution kUnit(1.0, MapStrategy::Round, BBoxStrategy::Default);
+using zeltest::kUnit;
 constexpr std::uint64_t kTopByte = std::uint64_t{1} << 56;
 
 std::vector<std::uint64_t> values(const Cellmap& g) {

@@ -8,6 +8,8 @@
 
 #include <zel/zel.h>
 
+#include "support/Expect.h"
+
 using namespace ZEL;
 
 static_assert(sizeof(Cell) == 8 && std::is_trivially_copyable_v<Cell>, "cells must pack densely");
@@ -29,12 +31,7 @@ TEST(Cell, SetAndTestRejectBitsBeyond63) {
     Cell c(1);
     c.set(63, true);
     EXPECT_EQ(c.val(), 0x8000000000000001ull);
-    try {
-        c.set(64, true);
-        FAIL() << "set(64) must throw";
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "invalid bitset position");
-    }
+    EXPECT_THROW_MSG(c.set(64, true), std::out_of_range, "invalid bitset position");
     EXPECT_EQ(c.val(), 0x8000000000000001ull);
     EXPECT_THROW((void)c.test(255), std::out_of_range);
     EXPECT_TRUE(c.test(63));
@@ -129,12 +126,7 @@ TEST(GlobalInterface, SingleRegisteredInstance) {
     {
         GlobalInterface first;
         EXPECT_EQ(GlobalInterface::get(), &first);
-        try {
-            GlobalInterface second;
-            FAIL() << "a second instance must be refused";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Multiple GlobalInterface being created");
-        }
+        EXPECT_THROW_MSG(GlobalInterface second, std::runtime_error, "Multiple GlobalInterface being created");
         EXPECT_EQ(GlobalInterface::get(), &first);
     }
     EXPECT_EQ(GlobalInterface::get(), nullptr);

@@ -79,7 +79,9 @@ inline std::vector<std::uint8_t> readBytes(const std::string& path) {
 struct Bmp {
     std::vector<std::uint8_t> bytes;
 
-    std::uint32_t u16(std::size_t at) const { return bytes.at(at) | (bytes.at(at + 1) << 8); }
+    std::uint32_t u16(std::size_t at) const {
+        return static_cast<std::uint32_t>(bytes.at(at)) | (static_cast<std::uint32_t>(bytes.at(at + 1)) << 8);
+    }
     std::uint32_t u32(std::size_t at) const {
         return u16(at) | (static_cast<std::uint32_t>(u16(at + 2)) << 16);
     }

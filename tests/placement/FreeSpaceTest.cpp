@@ -98,7 +98,7 @@ Rows literalFitCells(const Rows& g, std::uint32_t partRows, std::uint32_t partCo
     return f;
 }
 
-// Signed loop counters running from the corner, as the scan is described.
+// Signed loop counters running from the corner, the plainest form of the scan.
 bool literalFirstCell(const Rows& g, std::uint64_t value, int corner, bool rowByRow, std::uint32_t& row,
                       std::uint32_t& col) {
     if (corner < 0 || corner > 3) return false;

@@ -16,7 +16,7 @@ using namespace ZEL;
 
 namespace {
 
-const Resolution kUnit(1.0, MapStrategy::Round, BBoxStrategy::Default);
+using zeltest::kUnit;
 
 using zeltest::movedFrom;
 const std::vector<zeltest::Unusable> kUnusable = zeltest::unusableGrids();

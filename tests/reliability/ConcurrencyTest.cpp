@@ -14,11 +14,13 @@
 
 #include <zel/zel.h>
 
+#include "support/GridRows.h"
+
 using namespace ZEL;
 
 namespace {
 
-const Resolution kUnit(1.0, MapStrategy::Round, BBoxStrategy::Default);
+using zeltest::kUnit;
 
 CellmapPtr randomSheet(std::uint32_t rows, std::uint32_t cols, unsigned seed) {
     auto g = std::make_shared<Cellmap>(kUnit, rows, cols, 0u);

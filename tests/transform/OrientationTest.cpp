@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "support/Expect.h"
 #include "support/GridRows.h"
 
 using namespace ZEL;
@@ -42,12 +43,7 @@ TEST(Mirror, RefusesAGridWhoseCountsExceedItsCells) {
     Cellmap taken = distinct();
     Cellmap thief(std::move(taken));
     for (bool reverseRows : {true, false}) {
-        try {
-            taken.mirror(reverseRows);
-            ADD_FAILURE() << "no exception";
-        } catch (const std::out_of_range& e) {
-            EXPECT_EQ(std::string(e.what()), "invalid vector subscript");
-        }
+        EXPECT_THROW_MSG(taken.mirror(reverseRows), std::out_of_range, "invalid vector subscript");
         EXPECT_EQ(taken.numCells(), 0u);
     }
     // One row has nothing to exchange by rows, so nothing is out of range.
