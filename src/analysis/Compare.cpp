@@ -41,14 +41,37 @@ struct AlignedFrames {
     support::Footprint second;
 };
 
-std::optional<AlignedFrames> alignedFrames(const Cellmap& first, const Cellmap& second) {
-    AlignedFrames frames{support::Footprint(first), support::Footprint(second)};
-    frames.second.centreOn(first);
-    const std::optional<support::Extent> extent = support::commonExtent(first, frames.second);
+std::optional<AlignedFrames> alignFootprints(support::Footprint first, support::Footprint second) {
+    second.centreOn(first.frame());
+    const std::optional<support::Extent> extent = support::commonExtent(first, second);
     if (!extent) return std::nullopt;
-    support::padToExtent(frames.first, *extent);
-    support::padToExtent(frames.second, *extent);
-    return frames;
+    support::padToExtent(first, *extent);
+    support::padToExtent(second, *extent);
+    return AlignedFrames{first, second};
+}
+
+std::optional<AlignedFrames> alignedFrames(const Cellmap& first, const Cellmap& second) {
+    return alignFootprints(support::Footprint(first), support::Footprint(second));
+}
+
+/// Whether contains may work in place on an aligned pair: the two frames
+/// have equal counts, so the union taken by flat index is the union by
+/// position, and the isSame calls, which align the union (laid out in the
+/// first frame) with each aligned grid once more, would find both already
+/// aligned: centring moves nothing and padding adds no line. That holds
+/// wherever the cell sizes divide the extents evenly; otherwise (a
+/// resolution such as 0.3 under Ceil, grids of two resolutions) the second
+/// alignment can move a grid against the union, and contains then works on
+/// the copies themselves.
+bool realignsToItself(const AlignedFrames& frames) {
+    const support::Footprint& unionFrame = frames.first;
+    if (unionFrame.rows() != frames.second.rows() || unionFrame.cols() != frames.second.cols()) return false;
+    for (const support::Footprint* other : {&frames.first, &frames.second}) {
+        const std::optional<AlignedFrames> again = alignFootprints(unionFrame, *other);
+        if (!again || again->first.frame() != unionFrame.frame() || again->second.frame() != other->frame())
+            return false;
+    }
+    return true;
 }
 
 /// A grid as its aligned copy shows it: the grid's own cells, optionally
@@ -205,6 +228,47 @@ void containsLayers(const Layer& first, const Layer& second, bool& oneContainsOt
     oneContainsOther = firstHoldsSecond || secondContainsFirst;
 }
 
+/// contains step by step on aligned copies: the union of the two by flat
+/// index (cells past the second copy's array read as empty), then isSame of
+/// the union with each copy, which aligns them once more. The candidate is
+/// the second grid, mirrored as the flags say.
+ErrorStatus containsByCopies(const Cellmap& first, const Cellmap& second, bool reverseRows, bool reverseEachRow,
+                             bool& oneContainsOther, bool& secondContainsFirst) {
+    auto a = std::make_shared<Cellmap>(first);
+    auto b = std::make_shared<Cellmap>(second);
+    if (reverseRows) b->mirror(true);
+    if (reverseEachRow) b->mirror(false);
+    centreOn(*a, *b);
+    const std::optional<support::Extent> extent = support::commonExtent(*a, *b);
+    if (!extent) return ErrorStatus::Failure;
+    support::padToExtent(*a, *extent);
+    support::padToExtent(*b, *extent);
+    auto both = std::make_shared<Cellmap>(*a);
+    const std::size_t n = std::min(both->numCells(), b->numCells());
+    Cell* to = cellsOf(*both);
+    const Cell* from = cellsOf(*b);
+    for (std::size_t k = 0; k < n; ++k) to[k] |= from[k];
+    bool same = false;
+    if (CellmapUtils::isSame(both, a, same, true) == ErrorStatus::Success && same) {
+        oneContainsOther = true;
+        return ErrorStatus::Success;
+    }
+    const ErrorStatus status = CellmapUtils::isSame(both, b, same, true);
+    if (status == ErrorStatus::Success && same) oneContainsOther = secondContainsFirst = true;
+    return status;
+}
+
+/// contains of first and second (mirrored as the flags say) on their aligned
+/// frames: in place where that gives what the copies give, else on copies.
+ErrorStatus containsPair(const Cellmap& first, const Cellmap& second, const AlignedFrames& frames, bool reverseRows,
+                         bool reverseEachRow, bool& oneContainsOther, bool& secondContainsFirst) {
+    if (!realignsToItself(frames))
+        return containsByCopies(first, second, reverseRows, reverseEachRow, oneContainsOther, secondContainsFirst);
+    containsLayers(Layer(first, frames.first), Layer(second, frames.second, reverseRows, reverseEachRow),
+                   oneContainsOther, secondContainsFirst);
+    return ErrorStatus::Success;
+}
+
 // Count differences of the fungibility size test, on the true values so
 // that no count wraps.
 bool closeInSize(std::uint32_t a, std::uint32_t b) noexcept {
@@ -275,9 +339,7 @@ ErrorStatus CellmapUtils::contains(const CellmapPtr& first, const CellmapPtr& se
     if (!alignable(first) || !alignable(second)) return ErrorStatus::Failure;
     const std::optional<AlignedFrames> frames = alignedFrames(*first, *second);
     if (!frames) return ErrorStatus::Failure;
-    containsLayers(Layer(*first, frames->first), Layer(*second, frames->second), oneContainsOther,
-                   secondContainsFirst);
-    return ErrorStatus::Success;
+    return containsPair(*first, *second, *frames, false, false, oneContainsOther, secondContainsFirst);
 }
 
 ErrorStatus CellmapUtils::isFungible(const CellmapPtr& first, const CellmapPtr& second, bool& fungible,
@@ -296,20 +358,21 @@ ErrorStatus CellmapUtils::isFungible(const CellmapPtr& first, const CellmapPtr& 
     // as it is, rows reversed, each row reversed, both (a half turn).
     const std::optional<AlignedFrames> frames = alignedFrames(a, b);
     if (!frames) return ErrorStatus::Failure;
-    const Layer layerA(a, frames->first);
     const struct {
         bool reverseRows, reverseEachRow;
     } trials[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    ErrorStatus status = ErrorStatus::Success;
     for (const auto& trial : trials) {
         bool found = false;
-        containsLayers(layerA, Layer(b, frames->second, trial.reverseRows, trial.reverseEachRow), found,
-                       secondContainsFirst);
-        if (found) {
+        secondContainsFirst = false;
+        status = containsPair(a, b, *frames, trial.reverseRows, trial.reverseEachRow, found, secondContainsFirst);
+        if (status == ErrorStatus::Success && found) {
             fungible = true;
-            return ErrorStatus::Success;
+            return status;
         }
     }
-    return ErrorStatus::Success;
+    secondContainsFirst = false;
+    return status;
 }
 
 ErrorStatus CellmapUtils::isOverlapping(CellmapPtr& first, CellmapPtr& second, bool& overlapping) {

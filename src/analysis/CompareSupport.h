@@ -80,7 +80,9 @@ void padToExtent(Grid& g, const Extent& e) {
 class Footprint {
 public:
     explicit Footprint(const Cellmap& g) : m_res(g.res()), m_frame(core::Frame::of(g)) {}
+    Footprint(const Resolution& res, const core::Frame& frame) : m_res(res), m_frame(frame) {}
 
+    const Resolution& res() const noexcept { return m_res; }
     const core::Frame& frame() const noexcept { return m_frame; }
     std::uint32_t rows() const noexcept { return m_frame.rows; }
     std::uint32_t cols() const noexcept { return m_frame.cols; }
@@ -92,9 +94,7 @@ public:
     double dMaxYLoc() const noexcept { return m_frame.yOrigin + m_frame.yLength; }
 
     /// Centred on the reference as makeCenterSame centres a grid.
-    void centreOn(const Cellmap& reference) noexcept {
-        m_frame.centreOn(core::Frame::of(reference), m_res.value());
-    }
+    void centreOn(const core::Frame& reference) noexcept { m_frame.centreOn(reference, m_res.value()); }
 
     /// Lines padding has added before row 0 and before column 0: where the
     /// grid's own cell (0, 0) lies in its padded copy.

@@ -51,6 +51,12 @@ struct Frame {
     double xLength = 0.0;
     double yLength = 0.0;
 
+    bool operator==(const Frame& o) const noexcept {
+        return rows == o.rows && cols == o.cols && minXLoc == o.minXLoc && minYLoc == o.minYLoc &&
+               xOrigin == o.xOrigin && yOrigin == o.yOrigin && xLength == o.xLength && yLength == o.yLength;
+    }
+    bool operator!=(const Frame& o) const noexcept { return !(*this == o); }
+
     /// The frame the sizes-and-offsets constructor gives: origin = offsets x
     /// value, lengths = (count - 1) x value.
     static Frame lattice(const Resolution& res, std::uint32_t rows, std::uint32_t cols, std::int32_t minXLoc,

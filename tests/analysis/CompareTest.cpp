@@ -416,6 +416,10 @@ TEST(Contains, FlagsForCoveringAndDistantShapes) {
         {"3x3 inside a 9x9", filled(3, 3), filled(9, 9), true, true},
         {"9x9 around a 3x3", filled(9, 9), filled(3, 3), true, false},
         {"shapes apart", block(1, 5, 0, 1), block(1, 5, 5, 6), false, false},
+        // At a cell size of 0.3 the isSame calls align the union and each grid
+        // once more, which moves the column against the row.
+        {"cell size 0.3, Ceil", gridPtr({{0, 0, 0, 1}}, -1, -3, Resolution(0.3, MapStrategy::Ceil, BBoxStrategy::Default)),
+         gridPtr({{1}, {0}, {1}}, 3, -3, Resolution(0.3, MapStrategy::Ceil, BBoxStrategy::Default)), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -566,17 +570,18 @@ bool referenceSame(const Cellmap& x, const Cellmap& y, bool stop, Rows& marks) {
     return same;
 }
 
+// The union by flat index over the first copy's cells (the second read as
+// empty past its array), then isSame of the union with each copy, which
+// aligns the two once more.
 std::pair<bool, bool> referenceContains(const CellmapPtr& first, const CellmapPtr& second) {
     const Aligned p = referenceAligned(first, second);
-    Cellmap both(*p.a, DoNotCopyCellValues, 0u);
-    for (std::uint32_t i = 0; i < both.rows(); ++i)
-        for (std::uint32_t j = 0; j < both.cols(); ++j) {
-            both.getCell(i, j) = p.a->getCell(i, j);
-            if (i < p.b->rows() && j < p.b->cols()) both.getCell(i, j) |= p.b->getCell(i, j);
-        }
+    auto both = std::make_shared<Cellmap>(*p.a);
+    for (std::uint32_t k = 0; k < both->numCells() && k < p.b->numCells(); ++k) both->getCell(k) |= p.b->getCell(k);
     Rows ignored;
-    if (referenceSame(both, *p.a, true, ignored)) return {true, false};
-    const bool secondHolds = referenceSame(both, *p.b, true, ignored);
+    const Aligned withFirst = referenceAligned(both, p.a);
+    if (referenceSame(*withFirst.a, *withFirst.b, true, ignored)) return {true, false};
+    const Aligned withSecond = referenceAligned(both, p.b);
+    const bool secondHolds = referenceSame(*withSecond.a, *withSecond.b, true, ignored);
     return {secondHolds, secondHolds};
 }
 
