@@ -30,6 +30,33 @@ void touch(CellRefList list) {
 // Whether growing the grid to rows x cols stays inside the budget.
 bool roomFor(std::uint64_t rows, std::uint64_t cols) { return rows <= 4096 && cols <= 4096 && rows * cols <= kMaxCells; }
 
+// Work budget of one call whose cost grows faster than the cells: with it a
+// long run spends its time on many inputs instead of timing out on one large
+// grid (the sanitized fuzz build is some 10x slower than a release build).
+constexpr std::uint64_t kMaxWork = std::uint64_t{1} << 24;
+
+// The section search compares (cols / 4) shifts x cols columns, a packed
+// word of 64 rows at a time.
+bool sectionSearchFits(const Cellmap& g) {
+    const std::uint64_t words = (std::uint64_t{g.rows()} + 63) / 64;
+    return words * g.cols() * (g.cols() / 4 + 1) <= kMaxWork;
+}
+
+// A sliding element calls its two callables once per element cell of every
+// window.
+bool slidingFits(const Cellmap& g, const StructuringElement& se) {
+    if (se.rows() > g.rows() || se.cols() > g.cols()) return true;  // refused at once
+    const std::uint64_t windows = std::uint64_t{g.rows() - se.rows() + 1} * (g.cols() - se.cols() + 1);
+    return windows * (std::uint64_t{se.rows()} * se.cols() + 1) <= kMaxWork;
+}
+
+// wrap builds a 2 rows x 2 rows grid, unwrap one of about pi x d^2 / 2
+// cells for the diagonal d.
+bool remapFits(const Cellmap& g) {
+    const std::uint64_t r = g.rows(), c = g.cols();
+    return 4 * r * r <= kMaxCells && 4 * (r * r + c * c) <= kMaxCells;
+}
+
 void runElementOps(FuzzedDataProvider& in, const CellmapPtr& g) {
     StructuringElementPtr se;
     const auto type = static_cast<CellmapUtils::CircularStructuralElementType>(in.ConsumeIntegral<std::uint32_t>());
@@ -51,8 +78,10 @@ void runElementOps(FuzzedDataProvider& in, const CellmapPtr& g) {
     CellmapPtr out;
     const auto strategy = static_cast<MaskStrategy>(in.ConsumeIntegral<std::uint32_t>() % 8);
     try {
-        copy.diff(g, strategy, out);
-        copy.reduce(g, strategy, out);
+        if (slidingFits(*g, *se)) {
+            copy.diff(g, strategy, out);
+            copy.reduce(g, strategy, out);
+        }
     } catch (const std::bad_function_call&) {
     }
     (void)op.isAlmostSame(g);
@@ -77,7 +106,8 @@ void runAnalyses(FuzzedDataProvider& in, const CellmapPtr& g) {
         }
         case 4: {
             SectionResult result;
-            CellmapUtils::findUniqueSectionHZ(g, result, in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>());
+            const int limit = in.ConsumeIntegral<int>(), distance = in.ConsumeIntegral<int>();
+            if (sectionSearchFits(*g)) CellmapUtils::findUniqueSectionHZ(g, result, limit, distance);
             CellmapUtils::getUniqueSectionFilledCellmap(g, out);
             break;
         }
@@ -104,11 +134,14 @@ void runAnalyses(FuzzedDataProvider& in, const CellmapPtr& g) {
                                      Cell(pickValue(in)), Cell(pickValue(in)));
             break;
         }
-        default:
+        default: {
+            const bool longerSide = in.ConsumeBool();
             CellmapUtils::transpose(g, out);
+            if (!remapFits(*g)) break;
             CellmapUtils::wrap(g, out);
-            CellmapUtils::unwrap(g, out, in.ConsumeBool());
+            CellmapUtils::unwrap(g, out, longerSide);
             break;
+        }
     }
 }
 
