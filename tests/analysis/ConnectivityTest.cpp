@@ -229,7 +229,7 @@ void threadsBackwards(std::size_t count, const std::function<void(std::size_t)>&
 // band borders straight, diagonally and not at all: the labels with a runner
 // are those of the equivalence table, as without one.
 TEST(ConnectedPieces, BandsGiveTheSameLabels) {
-    std::mt19937 gen(17u);
+    zeltest::Random gen(17u);
     const double densities[] = {0.3, 0.45, 0.6};
     for (int round = 0; round < 6; ++round) {
         const std::uint32_t rows = static_cast<std::uint32_t>(257 + gen() % 300);
