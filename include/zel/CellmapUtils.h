@@ -251,9 +251,10 @@ public:
     /// A new grid over the union of the model extents, at the first grid's
     /// resolution, with every cell ORed in at its model position. An empty
     /// handle for an empty list; a copy for a list of one (an empty handle
-    /// for a list holding only an empty handle). In longer lists, entries
-    /// without a grid or without cells are skipped (they add neither extent
-    /// nor cells; "first grid" means the first one kept), and an empty handle
+    /// for a list holding only an empty handle). In longer lists, empty
+    /// handles and grids whose cells were moved away are skipped (they add
+    /// neither extent nor cells; "first grid" means the first one kept), while
+    /// a grid of 0 rows or 0 columns adds its extent and no cells; an empty handle
     /// is returned when none is left. Entries whose origin or lengths are not
     /// finite, or whose resolution value is not finite and positive, are
     /// skipped likewise, and extents that together span more than a double

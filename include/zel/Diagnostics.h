@@ -48,8 +48,9 @@ ZEL_API bool dumpCellmapBMP(const Cellmap& cellmap, const std::string& path);
 /// empty-cell colour. heat is called twice per cell, in array order (for the
 /// maximum, then for the pixels); a value above the maximum on the second
 /// call is drawn black. An empty heat throws std::bad_function_call before
-/// anything is written, for every grid, also one without cells. Results,
-/// failures and grids without cells as for dumpCellmapBMP.
+/// anything is written; a grid without cells never calls it, so there an
+/// empty heat gives the headers-only file. Results, failures and grids
+/// without cells as for dumpCellmapBMP.
 ZEL_API bool dumpHeatmapBMP(const Cellmap& cellmap, const std::string& path, const CellValueFunction& heat);
 /// dumpCellmapBMP to DebugSettings::getFileName(name, exactName). name must
 /// be a plain file name: one holding a slash, a backslash or a NUL character

@@ -74,7 +74,11 @@ struct ZEL_API StructuringElementOperation : public Cellmap {
     /// and position; with named cell operations as both callables (CellAnd,
     /// CellOr, CellXor, CellAndNot) a few word operations per element cell
     /// and position instead, and element rows + columns of them when every
-    /// row of the element is the same.
+    /// row of the element is the same. Failure, out untouched, for an empty
+    /// handle, an input smaller than the element, or one whose cells cannot
+    /// be walked; an element of 0 rows or 0 columns reads no cell and calls
+    /// nothing, so then any input at least its size (0 rows or columns
+    /// included) gives the grid of its positions, every cell 0.
     ErrorStatus diff(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out) const;
     /// As diff with the results placed at each window's first cell (offset 0).
     /// 0 is rejected; 1 and 3 need at least the element's columns, 2 and 4 its

@@ -30,14 +30,18 @@ bool finiteExtent(const Grid& g) noexcept {
            std::isfinite(g.dMaxYLoc());
 }
 
-/// A usable grid that may also be padded or resampled by model distance: a
-/// finite extent at a finite, positive resolution value. Padding towards an
-/// infinite extent, or by any distance over a zero cell size, would ask for
-/// the largest grid the lattice allows instead of failing.
-inline bool alignable(const Cellmap& g) noexcept {
+/// A grid that may be placed by model position: its cells were not moved
+/// away, its extent is finite and so is its cell size, which is positive.
+/// Padding towards an infinite extent, or by any distance over a zero cell
+/// size, would ask for the largest grid the lattice allows instead of failing.
+inline bool placeable(const Cellmap& g) noexcept {
     const double v = g.res().value();
-    return usable(g) && std::isfinite(v) && v > 0.0 && finiteExtent(g);
+    return core::holdsItsCells(g) && std::isfinite(v) && v > 0.0 && finiteExtent(g);
 }
+
+/// A usable grid that may also be padded or resampled by model distance: a
+/// placeable grid with rows and columns.
+inline bool alignable(const Cellmap& g) noexcept { return usable(g) && placeable(g); }
 
 inline bool alignable(const CellmapPtr& g) noexcept { return g && alignable(*g); }
 

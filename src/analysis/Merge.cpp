@@ -62,12 +62,13 @@ CellmapPtr CellmapUtils::mergeCellmaps(const std::vector<CellmapPtr>& grids) {
     if (grids.empty()) return {};
     if (grids.size() == 1) return grids.front() ? std::make_shared<Cellmap>(*grids.front()) : CellmapPtr{};
 
-    // Entries without a grid, without cells or without a finite extent at a
-    // positive cell size add neither extent nor cells.
+    // Entries without a grid, whose cells were moved away or without a finite
+    // extent at a positive cell size add neither extent nor cells. A grid of
+    // 0 rows or 0 columns is taken as it is: its extent counts.
     std::vector<const Cellmap*> parts;
     parts.reserve(grids.size());
     for (const CellmapPtr& g : grids)
-        if (alignable(g)) parts.push_back(g.get());
+        if (g && support::placeable(*g)) parts.push_back(g.get());
     if (parts.empty()) return {};
 
     const Cellmap& first = *parts.front();
@@ -87,7 +88,8 @@ CellmapPtr CellmapUtils::mergeCellmaps(const std::vector<CellmapPtr>& grids) {
     auto merged = std::make_shared<Cellmap>(first.res(), extent.minX, extent.minY, extent.maxX - extent.minX,
                                             extent.maxY - extent.minY, std::uint64_t{0});
     std::vector<std::int64_t> columns;
-    for (const Cellmap* g : parts) placeCells(*g, *merged, extent, columns);
+    for (const Cellmap* g : parts)
+        if (!g->isEmpty()) placeCells(*g, *merged, extent, columns);
     return merged;
 }
 

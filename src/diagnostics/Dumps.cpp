@@ -104,12 +104,12 @@ bool dumpCellmapBMP(const Cellmap& cellmap, const std::string& path) {
 }
 
 bool dumpHeatmapBMP(const Cellmap& cellmap, const std::string& path, const CellValueFunction& heat) {
-    // Checked up front so that an empty function fails the same way for
-    // every grid, including one without cells where it would never be called.
-    if (!heat) throw std::bad_function_call();
     const diagnostics::DrawableCells cells = diagnostics::drawableCells(cellmap);
-    if (!diagnostics::BmpImage::fits(cells.cols, cells.rows)) return false;
     const std::size_t n = static_cast<std::size_t>(cells.rows) * cells.cols;
+    // Checked before anything is written; a grid without cells never calls
+    // the function, so an empty one does no harm there.
+    if (n != 0 && !heat) throw std::bad_function_call();
+    if (!diagnostics::BmpImage::fits(cells.cols, cells.rows)) return false;
 
     std::uint64_t max = 0;
     for (std::size_t i = 0; i < n; ++i) max = std::max(max, heat(cells.first[i]));

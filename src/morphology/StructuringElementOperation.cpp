@@ -380,6 +380,19 @@ bool canSlide(const Cellmap& input, std::uint32_t R, std::uint32_t C) {
     return core::usable(input) && input.rows() >= R && input.cols() >= C;
 }
 
+// The sliding evaluation of an element without cells (0 rows or 0 columns):
+// every window is empty, so no cell is read and neither callable is called,
+// and each position's result is the 0 it starts from. Only the counts of the
+// input matter, so any input at least as large as the element is slid over,
+// one of 0 rows or columns included; the result is the rasterised frame of
+// the positions, every cell 0.
+template <typename XOf, typename YOf>
+CellmapPtr slideEmptyElement(const Cellmap& input, std::uint32_t R, std::uint32_t C, XOf xOf, YOf yOf) {
+    const std::vector<double> xs = coordinatesOf(std::uint64_t{input.cols()} - C + 1, xOf);
+    const std::vector<double> ys = coordinatesOf(std::uint64_t{input.rows()} - R + 1, yOf);
+    return rasterFrame(input.res(), xs, ys);
+}
+
 }  // namespace
 
 ErrorStatus StructuringElementOperation::diff(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out) const {
@@ -398,7 +411,6 @@ ErrorStatus StructuringElementOperation::diff(const CellmapPtr& input, MaskStrat
     if (s != 1 && s != 2) return ErrorStatus::UnsupportedStrategy;
     CellmapPtr result;
     if (s == 1) {
-        if (!core::holdsItsCells(*this) || !canSlide(*input, m_rows, m_cols)) return ErrorStatus::Failure;
         const double value = input->res().value();
         const std::uint32_t cenCol = m_seCenCol, cenRow = m_seCenRow;
         // The sums wrap as unsigned 32-bit numbers before the conversion.
@@ -408,8 +420,14 @@ ErrorStatus StructuringElementOperation::diff(const CellmapPtr& input, MaskStrat
         auto yOf = [value, cenRow](std::uint32_t i) {
             return static_cast<double>(static_cast<std::uint32_t>(i + cenRow)) * value;
         };
-        result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction, xOf, yOf,
-                       runner);
+        if (isEmpty() && core::holdsItsCells(*this)) {
+            if (input->rows() < m_rows || input->cols() < m_cols) return ErrorStatus::Failure;
+            result = slideEmptyElement(*input, m_rows, m_cols, xOf, yOf);
+        } else {
+            if (!core::holdsItsCells(*this) || !canSlide(*input, m_rows, m_cols)) return ErrorStatus::Failure;
+            result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction, xOf, yOf,
+                           runner);
+        }
     } else {
         result = std::make_shared<Cellmap>(input->res(), AliveCellList(), false);
     }
@@ -426,10 +444,16 @@ ErrorStatus StructuringElementOperation::reduce(const CellmapPtr& input, MaskStr
     if ((s == 2 || s == 4) && m_rows > input->rows()) return ErrorStatus::UnsupportedStrategy;
     CellmapPtr result;
     if (s == 1) {
-        if (!core::holdsItsCells(*this) || !canSlide(*input, m_rows, m_cols)) return ErrorStatus::Failure;
         const double value = input->res().value();
         auto at = [value](std::uint32_t n) { return static_cast<std::int32_t>(n) * value; };
-        result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction, at, at, runner);
+        if (isEmpty() && core::holdsItsCells(*this)) {
+            if (input->rows() < m_rows) return ErrorStatus::Failure;
+            result = slideEmptyElement(*input, m_rows, m_cols, at, at);
+        } else {
+            if (!core::holdsItsCells(*this) || !canSlide(*input, m_rows, m_cols)) return ErrorStatus::Failure;
+            result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction, at, at,
+                           runner);
+        }
     } else {
         result = std::make_shared<Cellmap>(input->res(), AliveCellList(), false);
     }

@@ -86,6 +86,22 @@ TEST(MergeList, PositionsOutsideTheMergedGridAreNeverWritten) {
 
 }
 
+// A grid of 0 rows or 0 columns is a grid like any other to the list form:
+// its extent counts, it has no cells to place.
+TEST(MergeList, GridsWithoutRowsOrColumnsAddTheirExtent) {
+    const CellmapPtr one = gridPtr({{1}});
+    const CellmapPtr noRows = std::make_shared<Cellmap>(kUnit, 0u, 3u, 5, 0, 0u);
+    const CellmapPtr merged = CellmapUtils::mergeCellmaps({one, noRows});
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(rowsOf(*merged), (Rows{{1, 0, 0, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(merged->xLength(), 7.0);
+
+    const CellmapPtr noCols = std::make_shared<Cellmap>(kUnit, 2u, 0u, 0, 3, 0u);
+    const CellmapPtr tall = CellmapUtils::mergeCellmaps({noCols, one});
+    ASSERT_TRUE(tall);
+    EXPECT_EQ(rowsOf(*tall), (Rows{{1}, {0}, {0}, {0}, {0}}));
+}
+
 TEST(MergeList, GridsWithoutAFiniteExtentAreSkipped) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

@@ -206,13 +206,15 @@ TEST_F(BmpDump, HeatmapDrawsAnInconsistentHeatBlack) {
     EXPECT_EQ(bmp.pixel(0, 1), grey(0));
 }
 
-TEST_F(BmpDump, EmptyHeatThrowsBeforeWriting) {
+TEST_F(BmpDump, EmptyHeatThrowsBeforeWritingWhereItWouldBeCalled) {
     const std::string path = dir.file("none.bmp");
     EXPECT_THROW(dumpHeatmapBMP(grid({{1}}), path, CellValueFunction{}), std::bad_function_call);
-    EXPECT_THROW(dumpHeatmapBMP(Cellmap(zeltest::kUnit, 0, 0, 0u), path, CellValueFunction{}),
-                 std::bad_function_call);
     EXPECT_THROW(dumpHeatmap(grid({{1}}), "none", CellValueFunction{}, true), std::bad_function_call);
     EXPECT_TRUE(dir.entries().empty());
+    // Without cells the function is never called: the headers are written.
+    const std::string headers = dir.file("headers.bmp");
+    EXPECT_TRUE(dumpHeatmapBMP(Cellmap(zeltest::kUnit, 0, 0, 0u), headers, CellValueFunction{}));
+    EXPECT_EQ(zeltest::readBytes(headers).size(), 54u);
 }
 
 TEST_F(BmpDump, GridsWithoutCellsGiveHeadersOnly) {

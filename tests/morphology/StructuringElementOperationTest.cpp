@@ -544,3 +544,39 @@ TEST(StructuringElementOperation, Overlaping) {
     EXPECT_FALSE(op.overlaping(gridPtr({{0, 1}})));
     EXPECT_FALSE(op.overlaping(CellmapPtr()));
 }
+
+namespace ZEL {
+namespace {
+
+// An element of 0 rows pairs every window with nothing: each of the
+// positions gets the 0 it starts from and no callable is called, also on an
+// input of 0 rows, which the steps walk without reading a cell.
+TEST(EmptyElement, SlidesOverItsPositionsWithoutReadingACell) {
+    int calls = 0;
+    const CellPairFunction counted = [&calls](Cell a, Cell) {
+        ++calls;
+        return a;
+    };
+    const StructuringElement noRows(zeltest::kUnit, 0u, 2u, 0, 0, 1u, 1u, 0u);
+    const StructuringElementOperation op(noRows, counted, counted);
+    const CellmapPtr input = std::make_shared<Cellmap>(zeltest::kUnit, 0u, 5u, 0u);
+    CellmapPtr out;
+    ASSERT_EQ(op.reduce(input, MaskStrategy::Horizontal, out), ErrorStatus::Success);
+    EXPECT_EQ(zeltest::rowsOf(*out), (zeltest::Rows{{0, 0, 0, 0}}));
+    EXPECT_EQ(out->minXLoc(), 0);
+    ASSERT_EQ(op.diff(input, MaskStrategy::Horizontal, out), ErrorStatus::Success);
+    EXPECT_EQ(zeltest::rowsOf(*out), (zeltest::Rows{{0, 0, 0, 0}}));
+    EXPECT_EQ(out->minXLoc(), 0);  // the centre column
+    EXPECT_EQ(out->minYLoc(), 1);  // the centre row
+    EXPECT_EQ(calls, 0);
+
+    // Still refused: an input narrower than the element.
+    const CellmapPtr narrow = std::make_shared<Cellmap>(zeltest::kUnit, 3u, 1u, 0u);
+    const CellmapPtr kept = out;
+    EXPECT_EQ(op.diff(narrow, MaskStrategy::Horizontal, out), ErrorStatus::Failure);
+    EXPECT_EQ(op.reduce(narrow, MaskStrategy::Horizontal, out), ErrorStatus::UnsupportedStrategy);
+    EXPECT_EQ(out, kept);
+}
+
+}  // namespace
+}  // namespace ZEL
