@@ -393,6 +393,19 @@ CellmapPtr slideEmptyElement(const Cellmap& input, std::uint32_t R, std::uint32_
     return rasterFrame(input.res(), xs, ys);
 }
 
+// The sliding evaluation shared by diff and reduce; an empty handle when the
+// element's cells cannot be walked or the input is smaller than the element
+// or, for an element with cells, cannot be walked itself.
+template <typename XOf, typename YOf>
+CellmapPtr slideElement(const Cellmap& element, const CellPairFunction& apply, const CellPairFunction& accumulate,
+                        const Cellmap& input, XOf xOf, YOf yOf, const TaskRunner& runner) {
+    const std::uint32_t R = element.rows(), C = element.cols();
+    if (!core::holdsItsCells(element) || input.rows() < R || input.cols() < C) return {};
+    if (element.isEmpty()) return slideEmptyElement(input, R, C, xOf, yOf);
+    if (!canSlide(input, R, C)) return {};
+    return slide(input, R, C, core::cellsOf(element), apply, accumulate, xOf, yOf, runner);
+}
+
 }  // namespace
 
 ErrorStatus StructuringElementOperation::diff(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out) const {
@@ -420,14 +433,8 @@ ErrorStatus StructuringElementOperation::diff(const CellmapPtr& input, MaskStrat
         auto yOf = [value, cenRow](std::uint32_t i) {
             return static_cast<double>(static_cast<std::uint32_t>(i + cenRow)) * value;
         };
-        if (isEmpty() && core::holdsItsCells(*this)) {
-            if (input->rows() < m_rows || input->cols() < m_cols) return ErrorStatus::Failure;
-            result = slideEmptyElement(*input, m_rows, m_cols, xOf, yOf);
-        } else {
-            if (!core::holdsItsCells(*this) || !canSlide(*input, m_rows, m_cols)) return ErrorStatus::Failure;
-            result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction, xOf, yOf,
-                           runner);
-        }
+        result = slideElement(*this, m_applyFunction, m_accumulateFunction, *input, xOf, yOf, runner);
+        if (!result) return ErrorStatus::Failure;
     } else {
         result = std::make_shared<Cellmap>(input->res(), AliveCellList(), false);
     }
@@ -446,14 +453,8 @@ ErrorStatus StructuringElementOperation::reduce(const CellmapPtr& input, MaskStr
     if (s == 1) {
         const double value = input->res().value();
         auto at = [value](std::uint32_t n) { return static_cast<std::int32_t>(n) * value; };
-        if (isEmpty() && core::holdsItsCells(*this)) {
-            if (input->rows() < m_rows) return ErrorStatus::Failure;
-            result = slideEmptyElement(*input, m_rows, m_cols, at, at);
-        } else {
-            if (!core::holdsItsCells(*this) || !canSlide(*input, m_rows, m_cols)) return ErrorStatus::Failure;
-            result = slide(*input, m_rows, m_cols, m_cells.data(), m_applyFunction, m_accumulateFunction, at, at,
-                           runner);
-        }
+        result = slideElement(*this, m_applyFunction, m_accumulateFunction, *input, at, at, runner);
+        if (!result) return ErrorStatus::Failure;
     } else {
         result = std::make_shared<Cellmap>(input->res(), AliveCellList(), false);
     }
