@@ -390,7 +390,9 @@ template <typename XOf, typename YOf>
 CellmapPtr slideEmptyElement(const Cellmap& input, std::uint32_t R, std::uint32_t C, XOf xOf, YOf yOf) {
     const std::vector<double> xs = coordinatesOf(std::uint64_t{input.cols()} - C + 1, xOf);
     const std::vector<double> ys = coordinatesOf(std::uint64_t{input.rows()} - R + 1, yOf);
-    return rasterFrame(input.res(), xs, ys);
+    core::Frame frame;  // every field 0 where the rasteriser builds no cells
+    rasterFrame(input.res(), xs, ys, frame);
+    return std::make_shared<Cellmap>(core::Adopt::blank(input.res(), frame, 0u));
 }
 
 // The sliding evaluation shared by diff and reduce; an empty handle when the
