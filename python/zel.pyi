@@ -26,6 +26,8 @@ from typing import Callable, List, Optional, Sequence, Tuple, Union, overload
 import numpy as np
 import numpy.typing as npt
 
+__version__: str  # the library's version, as ZEL_VERSION
+
 Point2 = Tuple[float, float]
 Area = Tuple[Point2, Point2]
 CellLike = Union["Cell", "CellRef", int]

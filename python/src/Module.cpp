@@ -27,6 +27,7 @@ PYBIND11_MODULE(zel, m) {
         "Raster geometry for nesting: grids of 64-bit cells (Cellmap) over a model plane, with the operations a "
         "nesting application runs on them. Names and argument orders are those of the C++ library (namespace "
         "ZEL); Cellmap.cells is a numpy view of a grid's cells.";
+    m.attr("__version__") = ZEL_VERSION;
     zelpy::registerEnums(m);
     zelpy::bindValues(m);
     zelpy::bindCellmap(m);

@@ -14,6 +14,7 @@ U = zel.CellmapUtils
 
 def test_values_and_enums():
     import enum
+    assert zel.__version__.count(".") == 2
     assert issubclass(zel.MapStrategy, enum.IntEnum) and zel.ErrorStatus.Failure == 1
     assert zel.CircularCheckTolarance["None"] is zel.CircularCheckTolarance.None_
     assert zel.CellmapUtils.CircularStructuralElementType.GradedSigned == 3

@@ -37,7 +37,7 @@ def stub_names():
 
 
 def public(names):
-    return {n for n in names if not n.startswith("_")}
+    return {n for n in names if not n.startswith("_") or n == "__version__"}
 
 
 def test_stub_lists_every_module_name():
