@@ -56,5 +56,6 @@ void bindCellmap(py::module_& m);
 void bindMorphology(py::module_& m);
 void bindUtils(py::module_& m);
 void bindDiagnostics(py::module_& m);
+void bindGeometry(py::module_& m);
 
 }  // namespace zelpy

@@ -34,4 +34,5 @@ PYBIND11_MODULE(zel, m) {
     zelpy::bindMorphology(m);
     zelpy::bindUtils(m);
     zelpy::bindDiagnostics(m);
+    zelpy::bindGeometry(m);
 }
