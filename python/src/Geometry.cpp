@@ -43,7 +43,9 @@ void bindGeometry(py::module_& m) {
         .def("bounds", &ZEL::bounds, py::arg("polygon"), "((xmin, ymin), (xmax, ymax)).")
         .def(
             "rasterisePolygon",
-            [](const ZEL::Resolution& res, const Polygon& polygon, std::uint64_t value) {
+            // The polygon by value: a copy made with the GIL, so that another
+            // thread assigning its rings cannot free what the rasteriser reads.
+            [](const ZEL::Resolution& res, Polygon polygon, std::uint64_t value) {
                 py::gil_scoped_release nogil;
                 return ZEL::rasterisePolygon(res, polygon, value);
             },
