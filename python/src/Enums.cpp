@@ -29,9 +29,21 @@ py::object add(py::module_& m, const char* name, Members members, const char* do
 }  // namespace
 
 bool loadUnsigned(py::handle src, std::uint64_t max, std::uint64_t& value) {
-    if (!PyLong_Check(src.ptr()) || PyBool_Check(src.ptr())) return false;
-    if (Py_SIZE(src.ptr()) < 0) return false;  // negative
-    const unsigned long long v = PyLong_AsUnsignedLongLong(src.ptr());
+    if (PyBool_Check(src.ptr())) return false;
+    py::object number;
+    if (PyLong_Check(src.ptr())) {
+        number = py::reinterpret_borrow<py::object>(src);
+    } else if (PyIndex_Check(src.ptr())) {  // numpy integers and the like
+        number = py::reinterpret_steal<py::object>(PyNumber_Index(src.ptr()));
+        if (!number) {
+            PyErr_Clear();
+            return false;
+        }
+    } else {
+        return false;
+    }
+    if (Py_SIZE(number.ptr()) < 0) return false;  // negative
+    const unsigned long long v = PyLong_AsUnsignedLongLong(number.ptr());
     if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
         PyErr_Clear();
         return false;

@@ -286,3 +286,9 @@ def test_named_cell_operations_match_python_callables(rng, res):
             np.testing.assert_array_equal(fast.reduce(sheet, strategy)[1].cells, slow.reduce(sheet, strategy)[1].cells)
         np.testing.assert_array_equal(fast.diff(sheet, 1)[1].cells, slow.diff(sheet, 1)[1].cells)
     assert zel.CellXor()(6, 3) == 5 and zel.CellAndNot()(6, 3) == 4
+    # numpy integers serve as ints: from callables, as masks and as enum values
+    numpy_op = zel.StructuringElementOperation(element, lambda a, b: np.uint64(a.val() & b.val()),
+                                               lambda a, b: np.uint64(a.val() | b.val()))
+    dilation = zel.StructuringElementOperation(element, zel.CellAnd(), zel.CellOr())
+    np.testing.assert_array_equal(numpy_op.diff(sheet, np.int32(1))[1].cells, dilation.diff(sheet, 1)[1].cells)
+    assert sheet.getCentroid(np.uint64(2)) == sheet.getCentroid(2)
