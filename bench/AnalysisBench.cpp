@@ -116,7 +116,7 @@ const bool registered = [] {
         // A symmetric sheet is scanned to the end; a random one fails at
         // almost every cell, the worst case of the difference marking.
         for (Sheet s : {Sheet::Symmetric, Sheet::Random30}) symmetry(s, side);
-        for (Sheet s : {Sheet::Random30, Sheet::Random60, Sheet::Noise30, Sheet::Noise60})
+        for (Sheet s : {Sheet::Random30, Sheet::Random60, Sheet::Sparse, Sheet::Noise30, Sheet::Noise60})
             query("explodeCellmapIntoConnectedLoops", s, side, [](const CellmapPtr& g) {
                 CellmapPtr labels;
                 CellmapUtils::explodeCellmapIntoConnectedLoops(g, labels);

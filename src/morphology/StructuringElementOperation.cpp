@@ -202,11 +202,62 @@ void foldTerm(std::uint64_t* acc, const Cell* src, std::size_t width, Term t) no
 }
 
 // One input row folded with one element row: acc[j] = fold over dc of term dc
-// applied to src[j + dc].
+// applied to src[j + dc]. Narrow elements (the common 3 x 3 and 5 x 5 ones)
+// fold all their terms in one pass with the count known to the compiler;
+// wider ones a term at a time.
+template <class Acc, std::size_t... K>
+void foldNarrowRow(std::uint64_t* acc, const Cell* src, std::size_t width, const Term* terms,
+                   std::index_sequence<K...>) noexcept {
+    const std::uint64_t keep[] = {terms[K].keep...};
+    const std::uint64_t flip[] = {terms[K].flip...};
+    for (std::size_t j = 0; j < width; ++j) {
+        std::uint64_t v = 0;
+        (Acc::into(v, (src[j + K].val() & keep[K]) ^ flip[K]), ...);
+        acc[j] = v;
+    }
+}
+
 template <class Acc>
 void foldElementRow(std::uint64_t* acc, const Cell* src, std::size_t width, const Term* terms, std::size_t C) noexcept {
+    switch (C) {
+        case 1: foldNarrowRow<Acc>(acc, src, width, terms, std::make_index_sequence<1>{}); return;
+        case 2: foldNarrowRow<Acc>(acc, src, width, terms, std::make_index_sequence<2>{}); return;
+        case 3: foldNarrowRow<Acc>(acc, src, width, terms, std::make_index_sequence<3>{}); return;
+        case 4: foldNarrowRow<Acc>(acc, src, width, terms, std::make_index_sequence<4>{}); return;
+        case 5: foldNarrowRow<Acc>(acc, src, width, terms, std::make_index_sequence<5>{}); return;
+        default: break;
+    }
     std::fill(acc, acc + width, 0);
     for (std::size_t dc = 0; dc < C; ++dc) foldTerm<Acc>(acc, src + dc, width, terms[dc]);
+}
+
+// acc[j] = fold of the R rows of the ring, in one pass where R is small.
+template <class Acc, std::size_t... K>
+void foldDownNarrow(std::uint64_t* acc, const std::uint64_t* ring, std::size_t width,
+                    std::index_sequence<K...>) noexcept {
+    const std::uint64_t* const rows[] = {ring + K * width...};
+    for (std::size_t j = 0; j < width; ++j) {
+        std::uint64_t v = 0;
+        (Acc::into(v, rows[K][j]), ...);
+        acc[j] = v;
+    }
+}
+
+// The fold is associative and commutative, so the ring's rows are folded in
+// storage order whatever row is the window's first.
+template <class Acc>
+void foldDown(std::uint64_t* acc, const std::uint64_t* ring, std::size_t width, std::size_t R) noexcept {
+    switch (R) {
+        case 1: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<1>{}); return;
+        case 2: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<2>{}); return;
+        case 3: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<3>{}); return;
+        case 4: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<4>{}); return;
+        case 5: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<5>{}); return;
+        default: break;
+    }
+    std::copy(ring, ring + width, acc);
+    for (std::size_t r = 1; r < R; ++r)
+        for (std::size_t j = 0; j < width; ++j) Acc::into(acc[j], ring[r * width + j]);
 }
 
 // Where the results go. Where every position has a cell of its own, row i
@@ -269,11 +320,7 @@ void slideBand(const Cell* in, std::size_t cols, std::size_t R, std::size_t C, s
     for (std::size_t i = band.begin; i < band.end; ++i) {
         const std::size_t last = i + R - 1;
         foldElementRow<Acc>(across(last), in + last * cols, width, terms, C);
-        std::copy(across(i), across(i) + width, acc.begin());
-        for (std::size_t r = i + 1; r <= last; ++r) {
-            const std::uint64_t* const h = across(r);
-            for (std::size_t j = 0; j < width; ++j) Acc::into(acc[j], h[j]);
-        }
+        foldDown<Acc>(acc.data(), ring.data(), width, R);
         place.put(i, acc.data(), width);
     }
 }
