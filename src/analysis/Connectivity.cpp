@@ -43,15 +43,18 @@ using core::kWordBits;
 
 // Disjoint sets over block labels in which every parent is smaller than its
 // child: linking hangs the larger root under the smaller one and path
-// halving only points a label further down. One ascending sweep then flattens
-// every label to its root.
+// halving only points a label further down, so one ascending sweep flattens
+// every label to its root. The parents live in one array for the whole
+// grid; each band of block rows hands out labels from a range of its own
+// (a band cannot open more labels than it has blocks), so bands scanned
+// apart need no renumbering before they are joined.
 class BlockSets {
 public:
-    explicit BlockSets(std::size_t reserve) : m_parent(1, 0u) { m_parent.reserve(reserve); }
+    BlockSets(std::uint32_t* parent, std::uint32_t first) noexcept : m_parent(parent), m_first(first), m_next(first) {}
 
-    std::uint32_t add() {
-        const auto label = static_cast<std::uint32_t>(m_parent.size());
-        m_parent.push_back(label);
+    std::uint32_t add() noexcept {
+        const std::uint32_t label = m_next++;
+        m_parent[label] = label;
         return label;
     }
 
@@ -75,15 +78,20 @@ public:
         return b;
     }
 
+    // Points the labels of this range at their roots; ranges below it must
+    // be flattened already.
     void flatten() noexcept {
-        for (std::size_t l = 1; l < m_parent.size(); ++l) m_parent[l] = m_parent[m_parent[l]];
+        for (std::uint32_t l = m_first; l < m_next; ++l) m_parent[l] = m_parent[m_parent[l]];
     }
 
-    std::size_t size() const noexcept { return m_parent.size(); }
+    std::uint32_t first() const noexcept { return m_first; }
+    std::uint32_t end() const noexcept { return m_next; }
     std::uint32_t rootOfFlattened(std::uint32_t label) const noexcept { return m_parent[label]; }
 
 private:
-    std::vector<std::uint32_t> m_parent;
+    std::uint32_t* m_parent;
+    std::uint32_t m_first;
+    std::uint32_t m_next;
 };
 
 // The grid's filled bits, one row of `words` words after the other with one
@@ -244,7 +252,7 @@ inline std::uint64_t openerWord(const std::uint64_t* row, const std::uint64_t* u
 // final[root] = rank of the first opener of the root's set, visiting the
 // openers in row-major order.
 void rankSets(const FilledBits& bits, std::size_t rows, std::size_t words, std::size_t blockCols,
-              const std::uint32_t* blockLabels, const BlockSets& sets, std::vector<std::uint32_t>& final) {
+              const std::uint32_t* blockLabels, const BlockSets& sets, std::uint32_t* final) {
     std::uint32_t rank = 0;
     for (std::size_t r = 0; r < rows; ++r) {
         const std::uint64_t* const row = bits.row(static_cast<std::ptrdiff_t>(r));
@@ -273,27 +281,18 @@ void labelRow(const FilledBits& bits, std::size_t r, std::size_t cols, std::size
     }
 }
 
-// The result's cells. Alone, every row is put together in a buffer and
-// appended to a fresh array, so each cell is written once. With a runner the
-// bands write their rows in place, into an array filled with 0 first.
+// The result's cells: every row is put together in a buffer and appended to
+// a fresh array, so each cell is written once. (Bands writing in place would
+// need the array filled with zeros first, on one thread, and measured
+// slower than this; a runner's threads fault the array's pages in ahead.)
 std::vector<Cell> labelCells(const FilledBits& bits, std::size_t rows, std::size_t cols, std::size_t blockCols,
                              const std::uint32_t* blockFinal, const TaskRunner& runner) {
-    const std::size_t bands = core::bandCount(runner, rows, 64);
-    if (bands == 1) {
-        std::vector<Cell> cells = core::freshCells(rows * cols);
-        std::vector<Cell> line(cols);
-        for (std::size_t r = 0; r < rows; ++r) {
-            labelRow(bits, r, cols, blockCols, blockFinal, line.data());
-            cells.insert(cells.end(), line.begin(), line.end());
-        }
-        return cells;
+    std::vector<Cell> cells = core::freshCells(rows * cols, runner);
+    std::vector<Cell> line(cols);
+    for (std::size_t r = 0; r < rows; ++r) {
+        labelRow(bits, r, cols, blockCols, blockFinal, line.data());
+        cells.insert(cells.end(), line.begin(), line.end());
     }
-    std::vector<Cell> cells = core::filledCells(rows * cols, Cell());
-    core::runTasks(runner, bands, [&](std::size_t k) {
-        const core::Band band = core::bandOf(k, bands, rows);
-        for (std::size_t r = band.begin; r < band.end; ++r)
-            labelRow(bits, r, cols, blockCols, blockFinal, cells.data() + r * cols);
-    });
     return cells;
 }
 
@@ -314,59 +313,39 @@ ErrorStatus CellmapUtils::explodeCellmapIntoConnectedLoops(const CellmapPtr& sou
     const std::size_t blockCols = (cols + 1) / 2;
     const FilledBits bits(cellsOf(src), rows, cols, runner);
 
-    // Bands of block rows are scanned apart, each with labels of its own
-    // range (a band cannot hand out more labels than it has blocks), and
-    // joined afterwards along their borders.
+    // Bands of block rows are scanned apart and joined along their borders.
+    // Every array below is written before it is read, so none is filled
+    // first: the block labels by the scan, the parents by add(), the ranks
+    // of the labels handed out before the numbering.
+    const std::size_t blocks = blockRows * blockCols;
     const std::size_t bands = core::bandCount(runner, blockRows, 64);
-    std::vector<std::uint32_t> blockLabels(blockRows * blockCols);
+    std::unique_ptr<std::uint32_t[]> blockLabels(new std::uint32_t[blocks]);
+    std::unique_ptr<std::uint32_t[]> parent(new std::uint32_t[blocks + 1]);
+    parent[0] = 0;  // label 0, an empty block, is its own root
     std::vector<BlockSets> bandSets;
     bandSets.reserve(bands);
-    for (std::size_t k = 0; k < bands; ++k) {
-        const core::Band band = core::bandOf(k, bands, blockRows);
-        bandSets.emplace_back(bands == 1 ? 1024 : (band.end - band.begin) * blockCols + 1);
-    }
+    for (std::size_t k = 0; k < bands; ++k)
+        bandSets.emplace_back(parent.get(), static_cast<std::uint32_t>(1 + core::bandOf(k, bands, blockRows).begin * blockCols));
     core::runTasks(runner, bands, [&](std::size_t k) {
         const core::Band band = core::bandOf(k, bands, blockRows);
-        scanBlocks(bits, blockCols, band.begin, band.end, blockLabels.data(), bandSets[k]);
+        scanBlocks(bits, blockCols, band.begin, band.end, blockLabels.get(), bandSets[k]);
     });
-    // One label space: band k's labels move past those of the bands before.
-    BlockSets sets(0);
-    if (bands == 1) {
-        sets = std::move(bandSets[0]);
-    } else {
-        std::size_t total = 1;
-        for (const BlockSets& b : bandSets) total += b.size() - 1;
-        sets = BlockSets(total);
-        std::vector<std::uint32_t> base(bands);
-        for (std::size_t k = 0; k < bands; ++k) {
-            base[k] = static_cast<std::uint32_t>(sets.size() - 1);
-            for (std::size_t l = 1; l < bandSets[k].size(); ++l) {
-                const std::uint32_t label = sets.add();
-                const std::uint32_t root = bandSets[k].find(static_cast<std::uint32_t>(l));
-                if (root != l) sets.unite(label, root + base[k]);
-            }
-        }
-        core::runTasks(runner, bands, [&](std::size_t k) {
-            const core::Band band = core::bandOf(k, bands, blockRows);
-            for (std::size_t i = band.begin * blockCols; i < band.end * blockCols; ++i)
-                if (blockLabels[i] != 0) blockLabels[i] += base[k];
-        });
-        for (std::size_t k = 1; k < bands; ++k)
-            joinBands(bits, blockCols, core::bandOf(k, bands, blockRows).begin, blockLabels.data(), sets);
-    }
-    sets.flatten();
+    BlockSets& sets = bandSets.front();  // any range's view reaches every parent
+    for (std::size_t k = 1; k < bands; ++k)
+        joinBands(bits, blockCols, core::bandOf(k, bands, blockRows).begin, blockLabels.get(), sets);
+    for (BlockSets& b : bandSets) b.flatten();
 
-    std::vector<std::uint32_t> final(sets.size(), 0u);
-    rankSets(bits, rows, words, blockCols, blockLabels.data(), sets, final);
-    const std::size_t labelBands = core::bandCount(runner, blockRows, 64);
-    core::runTasks(runner, labelBands, [&](std::size_t k) {
-        const core::Band band = core::bandOf(k, labelBands, blockRows);
+    std::unique_ptr<std::uint32_t[]> final(new std::uint32_t[blocks + 1]);
+    final[0] = 0;
+    for (const BlockSets& b : bandSets) std::fill(final.get() + b.first(), final.get() + b.end(), 0u);
+    rankSets(bits, rows, words, blockCols, blockLabels.get(), sets, final.get());
+    core::runTasks(runner, bands, [&](std::size_t k) {
+        const core::Band band = core::bandOf(k, bands, blockRows);
         for (std::size_t i = band.begin * blockCols; i < band.end * blockCols; ++i)
             blockLabels[i] = final[sets.rootOfFlattened(blockLabels[i])];
     });
-    CellmapPtr result =
-        core::Adopt::handle(src.res(), core::Frame::of(src),
-                            labelCells(bits, rows, cols, blockCols, blockLabels.data(), runner));
+    CellmapPtr result = core::Adopt::handle(src.res(), core::Frame::of(src),
+                                            labelCells(bits, rows, cols, blockCols, blockLabels.get(), runner));
     labels = std::move(result);
     return ErrorStatus::Success;
 }

@@ -2,6 +2,8 @@
 // and the fills that write every cell once.
 #include "core/FreshCells.h"
 
+#include "core/Tasks.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -13,15 +15,30 @@ namespace {
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 constexpr std::size_t kHintFrom = std::size_t{4} << 20;
 
+#if defined(__linux__)
+// The whole huge pages inside [begin, begin + bytes), as [first, last).
+struct PageSpan {
+    std::uintptr_t first;
+    std::uintptr_t last;
+};
+
+PageSpan hugePagesIn(const void* begin, std::size_t bytes) noexcept {
+    const auto from = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (from + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (from + bytes) & ~(kHugePage - 1);
+    return {first, last > first ? last : first};
+}
+#endif
+
 // The hint is advice only: a kernel without transparent huge pages, or one
 // where they are switched off, answers with an error or ignores it, and the
 // array works the same either way.
 void adviseHugePages(const void* begin, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (bytes < kHintFrom) return;
-    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kHugePage - 1);
-    if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    const PageSpan span = hugePagesIn(begin, bytes);
+    if (span.last > span.first)
+        (void)madvise(reinterpret_cast<void*>(span.first), span.last - span.first, MADV_HUGEPAGE);
 #else
     (void)begin;
     (void)bytes;
@@ -29,6 +46,32 @@ void adviseHugePages(const void* begin, std::size_t bytes) noexcept {
 }
 
 }  // namespace
+
+std::vector<Cell> freshCells(std::size_t n, const TaskRunner& runner) {
+    std::vector<Cell> cells = freshCells(n);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const PageSpan span = hugePagesIn(cells.data(), n * sizeof(Cell));
+    const std::size_t pages = (span.last - span.first) / kHugePage;
+    const std::size_t tasks = bandCount(runner, pages, 8);
+    if (tasks > 1) {
+        runTasks(runner, tasks, [&](std::size_t k) {
+            const Band band = bandOf(k, tasks, pages);
+            if (band.end > band.begin)
+                (void)madvise(reinterpret_cast<void*>(span.first + band.begin * kHugePage),
+                              (band.end - band.begin) * kHugePage, MADV_POPULATE_WRITE);
+        });
+    }
+#else
+    (void)runner;
+#endif
+    return cells;
+}
+
+std::vector<Cell> filledCells(std::size_t n, Cell fill, const TaskRunner& runner) {
+    std::vector<Cell> cells = freshCells(n, runner);
+    cells.insert(cells.end(), n, fill);
+    return cells;
+}
 
 std::vector<Cell> freshCells(std::size_t n) {
     std::vector<Cell> cells;

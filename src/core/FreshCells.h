@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <zel/Cell.h>
+#include <zel/Types.h>
 
 namespace ZEL::core {
 
@@ -25,8 +26,18 @@ namespace ZEL::core {
 /// Throws std::bad_alloc (or std::length_error) like reserve.
 std::vector<Cell> freshCells(std::size_t n);
 
+/// freshCells whose pages the runner's tasks fault in ahead, each a share of
+/// the array (Linux madvise(MADV_POPULATE_WRITE); where the kernel lacks it
+/// the pages fault on first touch as usual). A fresh grid's page faults and
+/// the kernel's clearing of its pages are then spread over the host's
+/// threads instead of landing on the one that fills the cells. Without a
+/// runner it is freshCells(n).
+std::vector<Cell> freshCells(std::size_t n, const TaskRunner& runner);
+
 /// n cells of fill in a fresh array, written once.
 std::vector<Cell> filledCells(std::size_t n, Cell fill);
+/// The same on pages the runner faulted in ahead (see freshCells).
+std::vector<Cell> filledCells(std::size_t n, Cell fill, const TaskRunner& runner);
 
 /// A fresh copy of [first, last), written once.
 std::vector<Cell> copiedCells(const Cell* first, const Cell* last);

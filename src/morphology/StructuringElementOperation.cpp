@@ -388,7 +388,9 @@ CellmapPtr slide(const Cellmap& input, std::uint32_t R, std::uint32_t C, const C
         keep && !allZero && placesOneToOne(colLines, frame.cols) && placesOneToOne(rowLines, frame.rows);
     // Bands of a runner write in place; alone, the rows are appended.
     const bool append = oneToOne && !(named && core::bandCount(runner, ys.size(), 16) > 1);
-    std::vector<Cell> cells = append ? core::freshCells(cellCount) : core::filledCells(cellCount, Cell());
+    std::vector<Cell> cells = append ? core::freshCells(cellCount)
+                              : named ? core::filledCells(cellCount, Cell(), runner)
+                                      : core::filledCells(cellCount, Cell());
     Placement place;
     if (keep) {
         place.cells = &cells;
