@@ -6,6 +6,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/Frame.h"
+#include "core/FreshCells.h"
+#include "core/GridAccess.h"
 #include "geometry/PackedRows.h"
 
 namespace ZEL {
@@ -25,23 +28,29 @@ struct Probe {
 
 unsigned floorLog2(std::uint64_t x) noexcept { return static_cast<unsigned>(geometry::highestBit(x)); }
 
-std::vector<Probe> probesOf(const PartMask& part, unsigned& topLevel) {
+std::vector<Probe> probesOf(const PartMask& part, std::uint64_t& levels) {
     std::vector<Probe> probes;
     std::vector<geometry::BitRun> runs;
-    topLevel = 0;
+    levels = 0;
     for (std::uint32_t i = 0; i < part.rows(); ++i) {
         runs.clear();
         geometry::appendRuns(part.bits().data() + static_cast<std::size_t>(i) * part.words(), part.words(), runs);
         for (const geometry::BitRun& run : runs) {
             const unsigned k = floorLog2(run.length);
-            topLevel = std::max(topLevel, k);
+            levels |= std::uint64_t{1} << k;
             probes.push_back({i, run.start, k});
             const std::uint64_t width = std::uint64_t{1} << k;
             if (run.length != width) probes.push_back({i, run.start + run.length - width, k});
         }
     }
+    // Wide windows block the most places: taken first, they let a row or
+    // column of places that is blocked everywhere stop early.
+    std::stable_sort(probes.begin(), probes.end(), [](const Probe& a, const Probe& b) { return a.level > b.level; });
     return probes;
 }
+
+// Probes between two tests of whether every place is blocked already.
+constexpr std::size_t kProbesPerTest = 8;
 
 // The sheet's occupancy as windows of every width 2^k up to the part's need:
 // bit x of level k, row r is set when any of the cells x .. x + 2^k - 1 of
@@ -49,44 +58,45 @@ std::vector<Probe> probesOf(const PartMask& part, unsigned& topLevel) {
 // reads any place's window without a bounds test.
 class WindowPlanes {
 public:
-    WindowPlanes(const std::vector<std::uint64_t>& bits, std::uint64_t rows, std::uint64_t words, unsigned levels,
+    /// Levels whose bit is set in `used` are kept; the others are only steps
+    /// towards the wider windows.
+    WindowPlanes(const std::vector<std::uint64_t>& bits, std::uint64_t rows, std::uint64_t words, std::uint64_t used,
                  std::uint64_t reach)
-        : m_rows(rows), m_stride(words + geometry::wordsFor(reach) + 2), m_planes(levels + 1) {
-        m_planes[0].assign(rows * m_stride, 0);
+        : m_stride(words + geometry::wordsFor(reach) + 2), m_planes(static_cast<std::size_t>(geometry::highestBit(used)) + 1) {
+        std::vector<std::uint64_t> level(rows * m_stride, 0);
         for (std::uint64_t r = 0; r < rows; ++r)
             std::copy(bits.begin() + static_cast<std::ptrdiff_t>(r * words),
-                      bits.begin() + static_cast<std::ptrdiff_t>((r + 1) * words), m_planes[0].begin() +
-                                                                                      static_cast<std::ptrdiff_t>(r * m_stride));
-        for (unsigned k = 1; k <= levels; ++k) {
-            const std::vector<std::uint64_t>& prev = m_planes[k - 1];
-            std::vector<std::uint64_t>& next = m_planes[k];
-            next.resize(prev.size());
-            const std::uint64_t half = std::uint64_t{1} << (k - 1);
-            for (std::uint64_t r = 0; r < rows; ++r) {
-                const std::uint64_t* in = prev.data() + r * m_stride;
-                std::uint64_t* out = next.data() + r * m_stride;
-                for (std::uint64_t w = 0; w < m_stride; ++w)
-                    out[w] = in[w] | geometry::wordAt(in, m_stride, w * kWordBits + half);
+                      bits.begin() + static_cast<std::ptrdiff_t>((r + 1) * words),
+                      level.begin() + static_cast<std::ptrdiff_t>(r * m_stride));
+        for (std::size_t k = 0; k < m_planes.size(); ++k) {
+            if (k > 0) {
+                // level k from level k - 1 in place: ascending words read only
+                // words not yet rewritten, as the shift points forwards.
+                const std::uint64_t half = std::uint64_t{1} << (k - 1);
+                for (std::uint64_t r = 0; r < rows; ++r) {
+                    std::uint64_t* row = level.data() + r * m_stride;
+                    for (std::uint64_t w = 0; w < m_stride; ++w) row[w] |= geometry::wordAt(row, m_stride, w * kWordBits + half);
+                }
             }
+            if ((used >> k) & 1u) m_planes[k] = level;
         }
     }
 
-    /// acc[w] |= the 64 window bits of level k, row r, from bit 64 w + offset, for w < words.
-    void orInto(std::uint64_t* acc, std::uint64_t words, unsigned k, std::uint64_t r, std::uint64_t offset) const noexcept {
-        const std::uint64_t* src = m_planes[k].data() + r * m_stride + offset / kWordBits;
-        const unsigned b = static_cast<unsigned>(offset % kWordBits);
-        if (b == 0) {
-            for (std::uint64_t w = 0; w < words; ++w) acc[w] |= src[w];
-        } else {
-            for (std::uint64_t w = 0; w < words; ++w) acc[w] |= (src[w] >> b) | (src[w + 1] << (kWordBits - b));
-        }
+    /// The 64 window bits of level k, row r, from bit `from`.
+    const std::uint64_t* at(unsigned k, std::uint64_t r, std::uint64_t from) const noexcept {
+        return m_planes[k].data() + r * m_stride + from / kWordBits;
     }
+    std::uint64_t stride() const noexcept { return m_stride; }
 
 private:
-    std::uint64_t m_rows;
     std::uint64_t m_stride;
     std::vector<std::vector<std::uint64_t>> m_planes;
 };
+
+/// The 64 bits at src[0] >> b | src[1] << (64 - b).
+inline std::uint64_t readShifted(const std::uint64_t* src, unsigned b) noexcept {
+    return b == 0 ? src[0] : (src[0] >> b) | (src[1] << (kWordBits - b));
+}
 
 }  // namespace
 
@@ -159,31 +169,68 @@ std::uint64_t Occupancy::overlap(const PartMask& part, std::uint32_t row, std::u
 
 namespace {
 
-// The blocked places of one fit-map row (bit c set: the part does not fit at
-// column c), word-parallel over the probes.
+// The blocked places of the fit map (bit set: the part does not fit there),
+// word-parallel over the probes: a row of map words, or one map word down
+// every map row.
 class FitRows {
 public:
     FitRows(const PartMask& part, const std::vector<std::uint64_t>& bits, std::uint64_t rows, std::uint64_t cols,
             std::uint64_t words)
-        : m_mapCols(cols - part.cols() + 1),
+        : m_mapRows(rows - part.rows() + 1),
+          m_mapCols(cols - part.cols() + 1),
           m_mapWords(geometry::wordsFor(m_mapCols)),
           m_probes(probesOf(part, m_levels)),
-          m_planes(bits, rows, words, m_levels, part.cols()) {}
+          m_planes(bits, rows, words, m_levels == 0 ? 1 : m_levels, part.cols()) {}
 
     std::uint64_t mapWords() const noexcept { return m_mapWords; }
 
-    /// acc[0 .. count) = blocked bits of map row r, words first .. first + count.
-    void blocked(std::uint64_t r, std::uint64_t first, std::uint64_t count, std::uint64_t* acc) const noexcept {
-        std::fill(acc, acc + count, std::uint64_t{0});
-        for (const Probe& p : m_probes) m_planes.orInto(acc, count, p.level, r + p.row, first * kWordBits + p.offset);
+    /// acc[w] = blocked bits of map row r, word w, for every map word.
+    void row(std::uint64_t r, std::uint64_t* acc) const noexcept {
+        std::fill(acc, acc + m_mapWords, std::uint64_t{0});
+        for (std::size_t i = 0; i < m_probes.size(); ++i) {
+            const Probe& p = m_probes[i];
+            const std::uint64_t* src = m_planes.at(p.level, r + p.row, p.offset);
+            const unsigned b = static_cast<unsigned>(p.offset % kWordBits);
+            if (b == 0) {
+                for (std::uint64_t w = 0; w < m_mapWords; ++w) acc[w] |= src[w];
+            } else {
+                for (std::uint64_t w = 0; w < m_mapWords; ++w) acc[w] |= (src[w] >> b) | (src[w + 1] << (kWordBits - b));
+            }
+            if (i % kProbesPerTest == kProbesPerTest - 1 && rowBlocked(acc)) return;
+        }
+    }
+    /// acc[r] = blocked bits of map word w in map row r, for every map row.
+    void column(std::uint64_t w, std::uint64_t* acc) const noexcept {
+        std::fill(acc, acc + m_mapRows, std::uint64_t{0});
+        const std::uint64_t stride = m_planes.stride();
+        for (std::size_t i = 0; i < m_probes.size(); ++i) {
+            const Probe& p = m_probes[i];
+            const std::uint64_t* src = m_planes.at(p.level, p.row, w * kWordBits + p.offset);
+            const unsigned b = static_cast<unsigned>(p.offset % kWordBits);
+            for (std::uint64_t r = 0; r < m_mapRows; ++r, src += stride) acc[r] |= readShifted(src, b);
+            if (i % kProbesPerTest == kProbesPerTest - 1 && columnBlocked(acc, w)) return;
+        }
     }
     /// Bits of map word w that are places of the map.
     std::uint64_t places(std::uint64_t w) const noexcept { return geometry::insideMask(w * kWordBits, m_mapCols); }
 
 private:
+    bool rowBlocked(const std::uint64_t* acc) const noexcept {
+        for (std::uint64_t w = 0; w < m_mapWords; ++w)
+            if ((acc[w] | ~places(w)) != ~std::uint64_t{0}) return false;
+        return true;
+    }
+    bool columnBlocked(const std::uint64_t* acc, std::uint64_t w) const noexcept {
+        const std::uint64_t outside = ~places(w);
+        for (std::uint64_t r = 0; r < m_mapRows; ++r)
+            if ((acc[r] | outside) != ~std::uint64_t{0}) return false;
+        return true;
+    }
+
+    std::uint64_t m_mapRows;
     std::uint64_t m_mapCols;
     std::uint64_t m_mapWords;
-    unsigned m_levels = 0;
+    std::uint64_t m_levels = 0;
     std::vector<Probe> m_probes;
     WindowPlanes m_planes;
 };
@@ -193,16 +240,19 @@ private:
 CellmapPtr Occupancy::fitMap(const PartMask& part) const {
     if (!liesInside(part, m_rows, m_cols, 0, 0)) return CellmapPtr();
     const std::uint32_t mapRows = m_rows - part.rows() + 1, mapCols = m_cols - part.cols() + 1;
-    auto map = std::make_shared<Cellmap>(m_res, mapRows, mapCols, m_minXLoc, m_minYLoc, m_xOrigin, m_yOrigin,
-                                         m_xStep * (mapCols - 1), m_yStep * (mapRows - 1), std::uint64_t{0});
+    const core::Frame frame{mapRows, mapCols, m_minXLoc, m_minYLoc, m_xOrigin, m_yOrigin,
+                            m_xStep * (mapCols - 1), m_yStep * (mapRows - 1)};
     const FitRows fit(part, m_bits, m_rows, m_cols, m_words);
     std::vector<std::uint64_t> acc(fit.mapWords());
-    auto out = map->cellBegin();
+    std::vector<Cell> row(fit.mapWords() * kWordBits);
+    std::vector<Cell> cells = core::freshCells(static_cast<std::size_t>(mapRows) * mapCols);
     for (std::uint64_t r = 0; r < mapRows; ++r) {
-        fit.blocked(r, 0, acc.size(), acc.data());
-        for (std::uint64_t c = 0; c < mapCols; ++c, ++out) *out = Cell((acc[c / kWordBits] >> (c % kWordBits)) & 1u);
+        fit.row(r, acc.data());
+        for (std::uint64_t w = 0; w < acc.size(); ++w)
+            for (std::uint64_t k = 0; k < kWordBits; ++k) row[w * kWordBits + k] = Cell((acc[w] >> k) & 1u);
+        cells.insert(cells.end(), row.begin(), row.begin() + mapCols);
     }
-    return map;
+    return core::Adopt::handle(m_res, frame, std::move(cells));
 }
 
 bool Occupancy::firstFit(const PartMask& part, NestCorner corner, NestDirection direction, std::uint32_t& row,
@@ -222,7 +272,7 @@ bool Occupancy::firstFit(const PartMask& part, NestCorner corner, NestDirection 
         std::vector<std::uint64_t> acc(words);
         for (std::uint64_t i = 0; i < mapRows; ++i) {
             const std::uint64_t r = nth(i, mapRows, rowsDown);
-            fit.blocked(r, 0, words, acc.data());
+            fit.row(r, acc.data());
             for (std::uint64_t j = 0; j < words; ++j) {
                 const std::uint64_t w = nth(j, words, colsDown);
                 const std::uint64_t free = ~acc[w] & fit.places(w);
@@ -238,11 +288,11 @@ bool Occupancy::firstFit(const PartMask& part, NestCorner corner, NestDirection 
     std::vector<std::uint64_t> column(mapRows);
     for (std::uint64_t j = 0; j < words; ++j) {
         const std::uint64_t w = nth(j, words, colsDown);
+        fit.column(w, column.data());
         std::uint64_t any = 0;
-        for (std::uint64_t r = 0; r < mapRows; ++r) {
-            fit.blocked(r, w, 1, &column[r]);
-            column[r] = ~column[r] & fit.places(w);
-            any |= column[r];
+        for (std::uint64_t& bits : column) {
+            bits = ~bits & fit.places(w);
+            any |= bits;
         }
         if (any == 0) continue;
         const std::uint64_t bit = pick(any);

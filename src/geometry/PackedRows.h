@@ -10,18 +10,20 @@
 
 #include <zel/Cell.h>
 
+#include "core/PackedRows.h"
+
 namespace ZEL::geometry {
 
-inline constexpr std::uint64_t kWordBits = 64;
-
-inline constexpr std::uint64_t wordsFor(std::uint64_t bits) noexcept { return (bits + kWordBits - 1) / kWordBits; }
+using core::kWordBits;
+using core::wordsFor;
 
 inline int popcount(std::uint64_t x) noexcept { return __builtin_popcountll(x); }
 inline int lowestBit(std::uint64_t x) noexcept { return __builtin_ctzll(x); }
 inline int highestBit(std::uint64_t x) noexcept { return 63 - __builtin_clzll(x); }
 
 /// Bits of one row of cells: bit c set when (cell c & mask) is non-zero;
-/// the bits past the last column stay 0.
+/// the bits past the last column stay 0. (core::packRow tests the whole
+/// cell; occupancy and part masks select layers.)
 inline void packRow(const Cell* cells, std::uint64_t cols, std::uint64_t mask, std::uint64_t* out) noexcept {
     for (std::uint64_t w = 0; w * kWordBits < cols; ++w) {
         const std::uint64_t end = std::min<std::uint64_t>(kWordBits, cols - w * kWordBits);

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/Frame.h"
+#include "core/FreshCells.h"
 #include "geometry/ExactSign.h"
 
 namespace ZEL {
@@ -171,18 +173,16 @@ public:
             c1 = std::max(c1, last);
         }
         if (r1 < 0) return CellmapPtr();
-        auto grid = std::make_shared<Cellmap>(res, static_cast<std::uint32_t>(r1 - r0 + 1),
-                                              static_cast<std::uint32_t>(c1 - c0 + 1),
-                                              static_cast<std::int32_t>(m_x0 + c0), static_cast<std::int32_t>(m_y0 + r0),
-                                              std::uint64_t{0});
+        const auto rows = static_cast<std::uint32_t>(r1 - r0 + 1), cols = static_cast<std::uint32_t>(c1 - c0 + 1);
+        std::vector<Cell> cells = core::freshCells(static_cast<std::size_t>(rows) * cols);
         const Cell filled(value);
-        auto out = grid->cellBegin();
         for (std::int64_t r = r0; r <= r1; ++r) {
             const std::uint8_t* row = m_marks.data() + r * m_cols;
-            for (std::int64_t c = c0; c <= c1; ++c, ++out)
-                if (row[c]) *out = filled;
+            for (std::int64_t c = c0; c <= c1; ++c) cells.push_back(row[c] ? filled : Cell());
         }
-        return grid;
+        return core::Adopt::handle(res, core::Frame::lattice(res, rows, cols, static_cast<std::int32_t>(m_x0 + c0),
+                                                             static_cast<std::int32_t>(m_y0 + r0)),
+                                   std::move(cells));
     }
 
 private:
