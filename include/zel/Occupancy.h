@@ -118,9 +118,11 @@ public:
     /// cells, with the sheet's resolution, offsets and origin (cell (r, c) of
     /// the map is the place at sheet cell (r, c), so cellLoc agrees with the
     /// sheet's). An empty handle when the part is larger than the sheet in
-    /// either direction or 0 x 0. Word-parallel: 64 places per AND of packed
-    /// rows; about part rows x part runs x (cols / 64) word operations per map
-    /// row, plus the map's cells.
+    /// either direction or 0 x 0. Word-parallel: 64 places per OR of packed
+    /// rows; at most 2 x (runs of set cells in the part's rows) x (cols / 64)
+    /// word operations per map row (a row blocked everywhere stops early),
+    /// plus the map's cells. Working memory: one copy of the sheet's bits per
+    /// power-of-two run width the part uses (at most log2(part cols) + 1).
     CellmapPtr fitMap(const PartMask& part) const;
 
     /// The first place at which the part fits, visited in the order of
@@ -129,8 +131,10 @@ public:
     /// column after column. On success writes row and col and returns true;
     /// false, row and col untouched, when no place fits, the part does not
     /// lie inside anywhere, or corner is not one of the four. Exact; the
-    /// search stops at the first fitting block of 64 places, never rescans
-    /// rejected ones.
+    /// search works through blocks of 64 places (a row of the map, or 64
+    /// columns down every map row) in the visiting order and stops at the
+    /// first block holding a fitting place, so a rejected place is never
+    /// examined twice. Costs and memory as fitMap at most, usually far less.
     bool firstFit(const PartMask& part, NestCorner corner, NestDirection direction, std::uint32_t& row,
                   std::uint32_t& col) const;
 

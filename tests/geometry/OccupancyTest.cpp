@@ -116,6 +116,32 @@ TEST(Occupancy, NothingFitsWhereThePartCannotLie) {
     EXPECT_FALSE(empty.fitsAt(one, 0, 0));
 }
 
+TEST(Occupancy, GridsWithoutCellsGiveMasksOfNothing) {
+    const PartMask one(Cellmap(kUnit, 1u, 1u, 1u), kAny);
+    for (const Unusable& u : unusableGrids()) {
+        const CellmapPtr g = u.make();
+        if (!g) continue;
+        SCOPED_TRACE(u.name);
+        const PartMask part(*g, kAny);
+        const Occupancy occ(*g, kAny);
+        EXPECT_EQ(std::make_pair(part.rows(), part.cols()), std::make_pair(0u, 0u));
+        EXPECT_EQ(std::make_pair(occ.rows(), occ.cols()), std::make_pair(0u, 0u));
+        EXPECT_FALSE(occ.fitsAt(one, 0, 0));
+        EXPECT_FALSE(occ.fitMap(one));
+    }
+}
+
+TEST(Occupancy, FitMapLiesOnTheSheetsCells) {
+    const Resolution res = unitRes(MapStrategy::Round, 0.5);
+    const Cellmap sheet(res, 6u, 9u, -4, 10, 0u);
+    const CellmapPtr map = Occupancy(sheet, kAny).fitMap(PartMask(Cellmap(res, 2u, 3u, 1u), kAny));
+    ASSERT_TRUE(map);
+    EXPECT_EQ(std::make_pair(map->rows(), map->cols()), std::make_pair(5u, 7u));
+    EXPECT_EQ(std::make_pair(map->minXLoc(), map->minYLoc()), std::make_pair(-4, 10));
+    EXPECT_EQ(map->cellLoc(4, 6), sheet.cellLoc(4, 6));
+    EXPECT_EQ(map->res().value(), 0.5);
+}
+
 TEST(Occupancy, WriteToNeedsTheSameSize) {
     Cellmap sheet = grid({{0, 3, 0}, {5, 0, 0}});
     Occupancy occ(sheet, kAny);
