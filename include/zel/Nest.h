@@ -1,0 +1,165 @@
+// The nesting engine (target zel::nest): strip packing and fixed sheets of
+// irregular pieces, placed on packed occupancy grids with exact fit queries.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <zel/Polygon.h>
+
+namespace ZEL {
+
+/// One piece type: its outline in its own model coordinates (holes allowed),
+/// how many copies to place, and the rotations (degrees, counter-clockwise
+/// about (0, 0)) it may take. No mirroring.
+struct NestItem {
+    std::uint32_t id = 0;
+    Polygon shape;
+    std::uint32_t demand = 1;
+    std::vector<double> rotations{0.0};
+};
+
+/// A fixed sheet of width x height with defects (polygons in sheet
+/// coordinates that no piece may overlap). Sheets are identical; count 0
+/// means as many as the pieces need.
+struct NestSheet {
+    double width = 0.0;
+    double height = 0.0;
+    std::vector<Polygon> defects;
+    std::uint32_t count = 0;
+};
+
+/// The problem. Strip form (no sheet): every piece goes into the strip
+/// [0, L] x [0, stripHeight], L minimised. Sheet form: as many pieces as
+/// possible on as few sheets as possible. spacing is the least exact gap
+/// between two pieces (not to the strip or sheet edge).
+struct NestProblem {
+    std::string name;
+    double stripHeight = 0.0;
+    std::vector<NestItem> items;
+    double spacing = 0.0;
+    std::optional<NestSheet> sheet;
+};
+
+/// A piece as placed: its outline rotated by rotation degrees about (0, 0),
+/// then translated by (x, y); sheet is the 0-based sheet index (0 in the
+/// strip form).
+struct NestPlacement {
+    std::uint32_t item = 0;
+    double rotation = 0.0;
+    double x = 0.0;
+    double y = 0.0;
+    std::uint32_t sheet = 0;
+};
+
+/// A progress report, delivered from the calling thread of nest() at most
+/// about once a second.
+struct NestProgress {
+    double seconds = 0.0;
+    double length = 0.0;
+    double density = 0.0;
+    std::uint64_t iterations = 0;
+};
+
+/// How to search. The result is a function of (problem, options) alone when
+/// maxIterations bounds the run before timeLimit does: the same seed and
+/// thread count give bit-identical placements on every run and machine.
+struct NestOptions {
+    /// Cells across the strip (or the sheet's height); 0 picks a size from
+    /// the pieces (finer for small pieces, at most 1024).
+    std::uint32_t rowsAcross = 0;
+    /// Wall-clock budget of the improvement phase, seconds (<= 0: none).
+    double timeLimit = 10.0;
+    /// Bound on improvement moves per search (0: unbounded, then timeLimit
+    /// must be positive or the improvement phase is skipped).
+    std::uint64_t maxIterations = 0;
+    std::uint64_t seed = 1;
+    /// Independent searches run side by side (seeds derived from seed);
+    /// the best result wins, ties to the lower search index. 1 runs on the
+    /// calling thread only.
+    unsigned threads = 1;
+    /// False: the constructive placement only.
+    bool improve = true;
+    /// Called with the best result so far (see NestProgress); may be empty.
+    std::function<void(const NestProgress&)> progress;
+};
+
+/// The engine's answer: placements in model units, the strip length (the
+/// greatest x of a placed outline) or the sheets used, the density (piece
+/// area over length x height, or over the used sheets' area), and what the
+/// search did.
+struct NestSolution {
+    std::vector<NestPlacement> placements;
+    std::uint32_t piecesWanted = 0;
+    double length = 0.0;
+    double density = 0.0;
+    std::uint32_t sheetsUsed = 0;
+    double cellSize = 0.0;
+    std::uint64_t iterations = 0;
+    double seconds = 0.0;
+    double constructiveLength = 0.0;
+};
+
+/// Raised by validateProblem, readInstance and nest for input they refuse;
+/// what() is one line saying what is wrong, without the file name.
+class NestInputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Largest demand of one item, and of all items together, that the engine
+/// accepts.
+inline constexpr std::uint32_t kNestMaxDemand = 10000;
+inline constexpr std::uint32_t kNestMaxPieces = 100000;
+/// Largest absolute coordinate accepted, and most points in one ring.
+inline constexpr double kNestMaxCoordinate = 1e9;
+inline constexpr std::size_t kNestMaxRingPoints = 10000;
+
+/// Checks everything nest() relies on, cheaply and before any search: a
+/// positive finite strip height (or sheet size), at least one item, per
+/// item a demand in [1, kNestMaxDemand] (and kNestMaxPieces in all), a
+/// non-empty list of finite rotations, rings of at least 3 distinct points
+/// with finite coordinates within kNestMaxCoordinate, no self-crossing,
+/// positive area, holes inside the outline, and a rotation in which the
+/// piece fits the strip height (or the sheet). Throws NestInputError naming
+/// the item and the fault. O(points^2) per ring for the crossing test.
+void validateProblem(const NestProblem& problem);
+
+/// Nests the pieces: validates (NestInputError), builds a constructive
+/// bottom-left placement with exact fit queries, then improves it until
+/// options.timeLimit or options.maxIterations (whichever comes first) by
+/// squeezing the strip and moving pieces out of overlap, with options.threads
+/// independent searches on threads of its own. Every placement it returns is
+/// feasible in exact geometry (rasters are conservative). In the sheet form
+/// pieces that fit no sheet are left out of placements. Memory: a few grids
+/// of rowsAcross x (strip cells) bits per search.
+NestSolution nest(const NestProblem& problem, const NestOptions& options);
+
+/// Reads an instance in the benchmark JSON form ({"name", "strip_height",
+/// "items": [{"id", "demand", "allowed_orientations", "shape": {"type":
+/// "simple_polygon", "data": [[x, y], ...]}}]}; shape type "polygon" with
+/// data {"outer": [...], "inner": [[...], ...]} for holes) from text and
+/// validates it (validateProblem, with no sheet). Throws NestInputError on
+/// malformed JSON, a missing or wrongly typed field, or any fault
+/// validateProblem finds. Unknown keys are ignored.
+NestProblem parseInstance(const std::string& text);
+
+/// The solution JSON: {"instance", "strip_height", "strip_length",
+/// "density", "placements": [{"item", "rotation", "x", "y"}]} (with
+/// "sheet" per placement and "sheets_used" in the sheet form).
+std::string solutionJson(const NestProblem& problem, const NestSolution& solution);
+
+/// An SVG picture of the exact outlines as placed: the strip (or each used
+/// sheet) outlined, one fill colour per item, length and density written
+/// under it. Readable by browsers and rsvg-convert.
+std::string solutionSvg(const NestProblem& problem, const NestSolution& solution);
+
+/// The built-in default instance of zel-nest (the benchmark instance
+/// "jakobs1") as JSON text.
+const std::string& defaultInstanceJson();
+
+}  // namespace ZEL

@@ -1,0 +1,117 @@
+// Layout bookkeeping: occupancy bits for the fit queries, piece counts per
+// cell for the exact overlap.
+#include "nest/Layout.h"
+
+#include <algorithm>
+
+namespace ZEL::nesting {
+namespace {
+const std::bitset<64> kAnyBit{~0ULL};
+}
+
+Layout::Layout(const Model& model, std::uint32_t cols)
+    : m_model(&model),
+      m_cols(cols),
+      m_rows(model.rowsAcross + 2 * model.margin),
+      m_frameCols(cols + 2 * model.margin),
+      m_spots(model.pieces.size()) {
+    const Cellmap frame = model.sheetForm ? *model.sheetTemplate : model.blankFrame(cols);
+    m_occupancy = std::make_unique<Occupancy>(frame, kAnyBit);
+    m_count.assign(static_cast<std::size_t>(m_rows) * m_frameCols, 0);
+    if (model.sheetForm)
+        for (std::uint32_t r = 0; r < m_rows; ++r)
+            for (std::uint32_t c = 0; c < m_frameCols; ++c)
+                if (frame.getCell(r, c).any()) m_count[static_cast<std::size_t>(r) * m_frameCols + c] = 1;
+}
+
+const Orientation& Layout::orientationOf(std::size_t piece) const {
+    return m_model->items[m_model->pieces[piece]].orientations[m_spots[piece].orientation];
+}
+
+void Layout::add(std::size_t piece, std::uint32_t orientation, std::uint32_t row, std::uint32_t col) {
+    Spot& s = m_spots[piece];
+    s = Spot{orientation, row, col, true};
+    const Orientation& o = orientationOf(piece);
+    m_occupancy->stamp(*o.mask, row, col);
+    for (std::uint32_t cell : o.cells) {
+        const std::size_t at = static_cast<std::size_t>(row + cell / o.cols) * m_frameCols + col + cell % o.cols;
+        if (m_count[at]++ > 0) ++m_overlap;
+    }
+}
+
+void Layout::remove(std::size_t piece) {
+    Spot& s = m_spots[piece];
+    if (!s.present) return;
+    const Orientation& o = orientationOf(piece);
+    for (std::uint32_t cell : o.cells) {
+        const std::size_t at = static_cast<std::size_t>(s.row + cell / o.cols) * m_frameCols + s.col + cell % o.cols;
+        if (--m_count[at] > 0) --m_overlap;
+    }
+    m_occupancy->unstamp(*o.mask, s.row, s.col);
+    s.present = false;
+    stampNeighbours(piece);
+}
+
+// unstamp cleared cells that other pieces (or defects) may share with the
+// removed one; they are set again from everything still covering them.
+void Layout::stampNeighbours(std::size_t piece) {
+    const Spot& s = m_spots[piece];
+    const Orientation& o = orientationOf(piece);
+    const std::uint32_t r0 = s.row, r1 = s.row + o.rows, c0 = s.col, c1 = s.col + o.cols;
+    bool shared = false;
+    for (std::uint32_t cell : o.cells) {
+        const std::size_t at = static_cast<std::size_t>(r0 + cell / o.cols) * m_frameCols + c0 + cell % o.cols;
+        if (m_count[at] > 0) {
+            shared = true;
+            break;
+        }
+    }
+    if (!shared) return;
+    for (std::size_t q = 0; q < m_spots.size(); ++q) {
+        const Spot& t = m_spots[q];
+        if (!t.present) continue;
+        const Orientation& p = orientationOf(q);
+        if (t.row >= r1 || t.row + p.rows <= r0 || t.col >= c1 || t.col + p.cols <= c0) continue;
+        m_occupancy->stamp(*p.mask, t.row, t.col);
+    }
+    if (m_model->sheetForm) {
+        // Defects: rebuild the cleared defect cells from the template.
+        const Cellmap& frame = *m_model->sheetTemplate;
+        for (std::uint32_t cell : o.cells) {
+            const std::uint32_t r = r0 + cell / o.cols, c = c0 + cell % o.cols;
+            if (frame.getCell(r, c).any()) {
+                m_occupancy = std::make_unique<Occupancy>(frame, kAnyBit);
+                for (std::size_t q = 0; q < m_spots.size(); ++q)
+                    if (m_spots[q].present) m_occupancy->stamp(*orientationOf(q).mask, m_spots[q].row, m_spots[q].col);
+                return;
+            }
+        }
+    }
+}
+
+std::uint64_t Layout::overlapOf(std::size_t piece) const {
+    const Spot& s = m_spots[piece];
+    if (!s.present) return 0;
+    const Orientation& o = orientationOf(piece);
+    std::uint64_t n = 0;
+    for (std::uint32_t cell : o.cells)
+        n += m_count[static_cast<std::size_t>(s.row + cell / o.cols) * m_frameCols + s.col + cell % o.cols] > 1;
+    return n;
+}
+
+std::uint32_t Layout::usedCols() const {
+    std::uint32_t used = 0;
+    const std::uint32_t twoMargins = 2 * m_model->margin;
+    for (std::size_t p = 0; p < m_spots.size(); ++p)
+        if (m_spots[p].present) used = std::max(used, m_spots[p].col + orientationOf(p).cols - twoMargins);
+    return used;
+}
+
+double Layout::length() const {
+    double length = 0.0;
+    for (std::size_t p = 0; p < m_spots.size(); ++p)
+        if (m_spots[p].present) length = std::max(length, m_model->rightEdge(orientationOf(p), m_spots[p].col));
+    return length;
+}
+
+}  // namespace ZEL::nesting

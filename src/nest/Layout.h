@@ -1,0 +1,86 @@
+// A layout under search: where each piece sits on one strip or sheet, the
+// packed occupancy the fit queries run on, and per-cell piece counts that
+// say exactly how much the pieces overlap.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "nest/Model.h"
+
+namespace ZEL::nesting {
+
+/// Where one piece sits: orientation index and the strip cell of its raster's
+/// cell (0, 0) (the grown raster's cell (0, 0) in the occupancy frame).
+struct Spot {
+    std::uint32_t orientation = 0;
+    std::uint32_t row = 0;
+    std::uint32_t col = 0;
+    bool present = false;
+};
+
+class Layout {
+public:
+    /// An empty strip of `cols` cells (a sheet of the model's size in the
+    /// sheet form, with its defects).
+    Layout(const Model& model, std::uint32_t cols);
+
+    const Model& model() const { return *m_model; }
+    std::uint32_t cols() const { return m_cols; }
+    const Occupancy& occupancy() const { return *m_occupancy; }
+    const Spot& spot(std::size_t piece) const { return m_spots[piece]; }
+    const Orientation& orientationOf(std::size_t piece) const;
+
+    /// Largest row and column a piece of orientation o may take.
+    std::uint32_t maxRow(const Orientation& o) const { return m_rows - o.rows; }
+    std::uint32_t maxCol(const Orientation& o) const { return m_frameCols - o.cols; }
+
+    /// Puts the piece there (it must be absent and the spot within maxRow /
+    /// maxCol); overlap with others is allowed and counted.
+    void add(std::size_t piece, std::uint32_t orientation, std::uint32_t row, std::uint32_t col);
+    /// Takes the piece out; the occupancy keeps every other piece's cells.
+    void remove(std::size_t piece);
+
+    /// Sum over cells of (pieces on the cell - 1): 0 exactly when no two
+    /// present pieces (nor a piece and a defect) overlap.
+    std::uint64_t totalOverlap() const { return m_overlap; }
+    /// Cells of a present piece that another piece or a defect also covers.
+    std::uint64_t overlapOf(std::size_t piece) const;
+    /// Strip columns in use: the greatest col + raster width.
+    std::uint32_t usedCols() const;
+    /// Exact strip length: the greatest right edge of a present outline.
+    double length() const;
+
+private:
+    void stampNeighbours(std::size_t piece);
+
+    const Model* m_model;
+    std::uint32_t m_cols, m_rows, m_frameCols;
+    std::unique_ptr<Occupancy> m_occupancy;
+    std::vector<std::uint16_t> m_count;
+    std::uint64_t m_overlap = 0;
+    std::vector<Spot> m_spots;
+};
+
+/// splitmix64: a fixed, portable sequence for a seed (the standard
+/// distributions differ between libraries).
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    /// Uniform in [0, n) for n > 0 (the modulo bias is below 2^-32 for the
+    /// sizes used here).
+    std::uint32_t below(std::uint64_t n) { return static_cast<std::uint32_t>(next() % n); }
+    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+
+private:
+    std::uint64_t m_state;
+};
+
+}  // namespace ZEL::nesting

@@ -1,0 +1,309 @@
+// The search: bottom-left constructions with exact fit queries, then, in
+// the strip form, squeezing the strip a few columns at a time and moving
+// overlapping pieces to their least-overlap places until the layout is
+// feasible again; in the sheet form, a search over the placement order.
+#include "nest/Search.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace ZEL::nesting {
+namespace {
+
+constexpr NestCorner kCorner = NestCorner::FirstRowFirstColumn;
+constexpr NestDirection kDirection = NestDirection::ColumnByColumn;
+
+class Stopper {
+public:
+    Stopper(const Budget& budget, std::uint64_t& iterations) : m_budget(budget), m_iterations(iterations) {}
+    bool stop() const {
+        if (m_budget.maxIterations && m_iterations >= m_budget.maxIterations) return true;
+        return m_budget.timed && std::chrono::steady_clock::now() >= m_budget.deadline;
+    }
+
+private:
+    const Budget& m_budget;
+    std::uint64_t& m_iterations;
+};
+
+// How a construction scores the place each orientation's first fit gives:
+// by the outline's exact right edge (the strip grows least), or by the
+// column it starts at (the most bottom-left).
+enum class Score { RightEdge, LeftColumn };
+
+struct Choice {
+    bool found = false;
+    std::uint32_t orientation = 0, row = 0, col = 0;
+    double score = std::numeric_limits<double>::infinity();
+};
+
+Choice firstFitChoice(const Layout& layout, const ItemModel& item, Score score) {
+    Choice best;
+    for (std::uint32_t o = 0; o < item.orientations.size(); ++o) {
+        const Orientation& orient = item.orientations[o];
+        std::uint32_t row = 0, col = 0;
+        if (!layout.occupancy().firstFit(*orient.mask, kCorner, kDirection, row, col)) continue;
+        const double s = score == Score::RightEdge ? layout.model().rightEdge(orient, col)
+                                                   : static_cast<double>(col) + orient.width * 1e-9;
+        if (!best.found || s < best.score || (s == best.score && row < best.row)) best = Choice{true, o, row, col, s};
+    }
+    return best;
+}
+
+Result snapshot(const Layout& layout) {
+    Result r;
+    for (std::size_t p = 0; p < layout.model().pieces.size(); ++p) r.spots.push_back(layout.spot(p));
+    r.sheetOf.assign(r.spots.size(), 0);
+    r.length = layout.length();
+    r.cols = layout.usedCols();
+    r.placed = static_cast<std::uint32_t>(r.spots.size());
+    r.sheets = 1;
+    return r;
+}
+
+Result constructStrip(const Model& model, const std::vector<std::uint32_t>& order, Score score) {
+    Layout layout(model, model.capacityCols);
+    for (std::uint32_t p : order) {
+        const Choice c = firstFitChoice(layout, model.items[model.pieces[p]], score);
+        // The capacity holds every piece side by side, so a first fit exists.
+        if (!c.found) throw std::logic_error("strip capacity too small");
+        layout.add(p, c.orientation, c.row, c.col);
+    }
+    return snapshot(layout);
+}
+
+Result constructSheets(const Model& model, const std::vector<std::uint32_t>& order) {
+    const std::uint32_t cap = model.problem->sheet->count;
+    std::vector<Layout> sheets;
+    Result r;
+    r.spots.assign(model.pieces.size(), Spot{});
+    r.sheetOf.assign(model.pieces.size(), -1);
+    for (std::uint32_t p : order) {
+        const ItemModel& item = model.items[model.pieces[p]];
+        bool placed = false;
+        for (std::size_t s = 0; s <= sheets.size() && !placed; ++s) {
+            if (s == sheets.size()) {
+                if (cap && sheets.size() >= cap) break;
+                sheets.emplace_back(model, model.sheetCols);
+            }
+            const Choice c = firstFitChoice(sheets[s], item, Score::LeftColumn);
+            if (!c.found) {
+                if (s + 1 == sheets.size() && sheets[s].usedCols() == 0) sheets.pop_back();  // fits no empty sheet
+                continue;
+            }
+            sheets[s].add(p, c.orientation, c.row, c.col);
+            r.spots[p] = sheets[s].spot(p);
+            r.sheetOf[p] = static_cast<std::int32_t>(s);
+            ++r.placed;
+            placed = true;
+        }
+    }
+    r.sheets = static_cast<std::uint32_t>(sheets.size());
+    r.lastSheetUse = sheets.empty() ? 0.0 : sheets.back().length();
+    return r;
+}
+
+std::vector<std::uint32_t> orderBy(const Model& model, const std::function<double(const ItemModel&)>& key) {
+    std::vector<std::uint32_t> order(model.pieces.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return key(model.items[model.pieces[a]]) > key(model.items[model.pieces[b]]);
+    });
+    return order;
+}
+
+// The orders the constructions start from: largest area, longest side and
+// widest first.
+std::vector<std::vector<std::uint32_t>> startOrders(const Model& model) {
+    auto longest = [](const ItemModel& i) {
+        const Orientation& o = i.orientations.front();
+        return std::max(o.width, o.height);
+    };
+    auto tallest = [](const ItemModel& i) {
+        double h = 0.0;
+        for (const Orientation& o : i.orientations) h = std::max(h, std::min(o.height, o.width));
+        return h;
+    };
+    return {orderBy(model, [](const ItemModel& i) { return i.area; }), orderBy(model, longest),
+            orderBy(model, tallest)};
+}
+
+class StripSqueeze {
+public:
+    StripSqueeze(const Model& model, std::uint64_t seed, const Budget& budget, Result& best,
+                 const std::function<void(const Result&)>& onImproved)
+        : m_model(model), m_random(seed), m_stop(budget, best.iterations), m_best(best), m_onImproved(onImproved) {}
+
+    void run() {
+        std::uint32_t narrowest = 0;  // no strip is narrower than its widest piece
+        for (std::uint32_t item : m_model.pieces) {
+            std::uint32_t w = std::numeric_limits<std::uint32_t>::max();
+            for (const Orientation& o : m_model.items[item].orientations) w = std::min(w, o.cols - 2 * m_model.margin);
+            narrowest = std::max(narrowest, w);
+        }
+        std::uint32_t step = std::max<std::uint32_t>(1, m_best.cols / 50);
+        while (!m_stop.stop()) {
+            if (m_best.cols <= narrowest || m_best.cols - step < narrowest) {
+                if (step == 1) return;
+                step = 1;
+                continue;
+            }
+            const std::uint32_t target = m_best.cols - step;
+            if (attempt(target)) {
+                step = std::max<std::uint32_t>(1, std::min(step * 2, m_best.cols / 50));
+            } else {
+                step = std::max<std::uint32_t>(1, step / 2);
+            }
+        }
+    }
+
+private:
+    // Squeezes the best layout into target columns and drives the overlap
+    // to zero; true (and a new best) when it gets there.
+    bool attempt(std::uint32_t target) {
+        Layout layout(m_model, target);
+        const std::size_t n = m_model.pieces.size();
+        for (std::size_t p = 0; p < n; ++p) {
+            const Spot& s = m_best.spots[p];
+            const Orientation& o = m_model.items[m_model.pieces[p]].orientations[s.orientation];
+            layout.add(p, s.orientation, s.row, std::min(s.col, layout.maxCol(o)));
+        }
+        const std::uint64_t budget = 40 * static_cast<std::uint64_t>(n) + 200;
+        std::vector<std::size_t> overlapping;
+        for (std::uint64_t moves = 0; layout.totalOverlap() > 0; ++moves) {
+            if (moves >= budget || m_stop.stop()) return false;
+            overlapping.clear();
+            for (std::size_t p = 0; p < n; ++p)
+                if (layout.overlapOf(p) > 0) overlapping.push_back(p);
+            relocate(layout, overlapping[m_random.below(overlapping.size())]);
+            ++m_best.iterations;
+        }
+        Result r = snapshot(layout);
+        r.iterations = m_best.iterations;
+        r.constructiveLength = m_best.constructiveLength;
+        m_best = std::move(r);
+        m_onImproved(m_best);
+        return true;
+    }
+
+    // Moves one piece to the best place found: a place that fits exactly if
+    // any orientation has one (the leftmost), else the least overlap among
+    // sampled places refined by a shrinking local descent.
+    void relocate(Layout& layout, std::size_t piece) {
+        const Spot old = layout.spot(piece);
+        layout.remove(piece);
+        const ItemModel& item = m_model.items[m_model.pieces[piece]];
+        const Occupancy& occ = layout.occupancy();
+
+        Choice fit = firstFitChoice(layout, item, Score::LeftColumn);
+        if (fit.found) {
+            layout.add(piece, fit.orientation, fit.row, fit.col);
+            return;
+        }
+        std::uint64_t bestOverlap = std::numeric_limits<std::uint64_t>::max();
+        Spot best = old;
+        auto consider = [&](std::uint32_t o, std::uint32_t row, std::uint32_t col) {
+            const std::uint64_t v = occ.overlap(*item.orientations[o].mask, row, col);
+            if (v < bestOverlap) {
+                bestOverlap = v;
+                best = Spot{o, row, col, true};
+            }
+            return v;
+        };
+        consider(old.orientation, std::min(old.row, layout.maxRow(item.orientations[old.orientation])),
+                 std::min(old.col, layout.maxCol(item.orientations[old.orientation])));
+        constexpr std::uint32_t kSamples = 24;
+        for (std::uint32_t o = 0; o < item.orientations.size(); ++o) {
+            const Orientation& orient = item.orientations[o];
+            for (std::uint32_t s = 0; s < kSamples; ++s)
+                consider(o, m_random.below(layout.maxRow(orient) + 1ULL), m_random.below(layout.maxCol(orient) + 1ULL));
+        }
+        // Local descent from the best sample, steps halving to one cell.
+        const Orientation& orient = item.orientations[best.orientation];
+        std::uint32_t step = std::max<std::uint32_t>(1, std::max(orient.rows, orient.cols) / 4);
+        while (bestOverlap > 0) {
+            const Spot from = best;
+            const std::int64_t moves[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& m : moves) {
+                const std::int64_t row = std::int64_t{from.row} + m[0] * step, col = std::int64_t{from.col} + m[1] * step;
+                if (row < 0 || col < 0 || row > layout.maxRow(orient) || col > layout.maxCol(orient)) continue;
+                consider(from.orientation, static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col));
+            }
+            if (best.row == from.row && best.col == from.col) {
+                if (step == 1) break;
+                step /= 2;
+            }
+        }
+        layout.add(piece, best.orientation, best.row, best.col);
+    }
+
+    const Model& m_model;
+    Random m_random;
+    Stopper m_stop;
+    Result& m_best;
+    const std::function<void(const Result&)>& m_onImproved;
+};
+
+// Sheet form: swap two pieces of the order, keep the change when the
+// result is no worse.
+void searchSheetOrders(const Model& model, std::uint64_t seed, const Budget& budget, std::vector<std::uint32_t> order,
+                       Result& best, const std::function<void(const Result&)>& onImproved) {
+    Random random(seed);
+    Stopper stop(budget, best.iterations);
+    const std::size_t n = order.size();
+    if (n < 2) return;
+    while (!stop.stop()) {
+        std::vector<std::uint32_t> next = order;
+        std::swap(next[random.below(n)], next[random.below(n)]);
+        Result r = constructSheets(model, next);
+        r.iterations = ++best.iterations;
+        r.constructiveLength = best.constructiveLength;
+        if (!best.betterThan(r, true)) {
+            order = std::move(next);
+            if (r.betterThan(best, true)) {
+                best = std::move(r);
+                onImproved(best);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool Result::betterThan(const Result& other, bool sheetForm) const {
+    if (!sheetForm) return length < other.length;
+    if (placed != other.placed) return placed > other.placed;
+    if (sheets != other.sheets) return sheets < other.sheets;
+    return lastSheetUse < other.lastSheetUse;
+}
+
+Result runSearch(const Model& model, std::uint64_t seed, const Budget& budget,
+                 const std::function<void(const Result&)>& onImproved) {
+    const bool sheetForm = model.sheetForm;
+    Result best;
+    bool have = false;
+    std::vector<std::uint32_t> bestOrder;
+    for (const auto& order : startOrders(model)) {
+        for (Score score : {Score::RightEdge, Score::LeftColumn}) {
+            if (sheetForm && score == Score::RightEdge) continue;
+            Result r = sheetForm ? constructSheets(model, order) : constructStrip(model, order, score);
+            if (!have || r.betterThan(best, sheetForm)) {
+                best = std::move(r);
+                bestOrder = order;
+                have = true;
+            }
+        }
+    }
+    best.constructiveLength = sheetForm ? best.lastSheetUse : best.length;
+    onImproved(best);
+    if (!budget.improve) return best;
+    if (sheetForm) {
+        searchSheetOrders(model, seed, budget, bestOrder, best, onImproved);
+    } else {
+        StripSqueeze(model, seed, budget, best, onImproved).run();
+    }
+    return best;
+}
+
+}  // namespace ZEL::nesting
