@@ -81,11 +81,12 @@ NestProblem parseInstance(const std::string& text) {
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // The library's message carries the byte position; drop its prefix.
-        std::string what = e.what();
-        const auto colon = what.find("parse error");
-        throw NestInputError("malformed JSON: " + (colon == std::string::npos ? what : what.substr(colon)));
+    } catch (const json::exception& e) {
+        // Syntax errors and numbers beyond a double; the library's message
+        // says where, after its "[json.exception...] " tag.
+        const std::string what = e.what();
+        const auto tag = what.find("] ");
+        throw NestInputError("malformed JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
     }
     NestProblem problem;
     if (!doc.is_object()) fail("instance", "not a JSON object");

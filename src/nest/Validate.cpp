@@ -31,8 +31,8 @@ void checkRing(const std::string& where, const std::vector<Point2>& ring) {
     }
     const std::vector<Point2> open = nesting::openRing(ring);
     if (open.size() < 3) fail(where, "fewer than 3 distinct points");
-    if (nesting::ringSelfCrosses(open)) fail(where, "the outline crosses itself");
     if (!(std::fabs(nesting::signedRingArea(open)) > 0.0)) fail(where, "the outline has zero area");
+    if (nesting::ringSelfCrosses(open)) fail(where, "the outline crosses itself");
 }
 
 void checkPolygon(const std::string& where, const Polygon& shape) {

@@ -1,0 +1,157 @@
+// zel-nest as a user runs it: a good run with its outputs checked, and the
+// table of bad input, each with its one-line message and exit status 2.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "NestFixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class NestCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("zel_nest_command_" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+    std::string write(const std::string& name, const std::string& text) const {
+        std::ofstream(path(name)) << text;
+        return path(name);
+    }
+    // Arguments are test-made paths and numbers, quoted for the shell.
+    Outcome run(const std::vector<std::string>& args) const {
+        std::string command = "'" + std::string(ZEL_NEST_COMMAND) + "'";
+        for (const std::string& a : args) command += " '" + a + "'";
+        command += " > '" + path("stdout") + "' 2> '" + path("stderr") + "'";
+        const int raw = std::system(command.c_str());
+        Outcome r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = zeltest::readText(path("stdout"));
+        r.err = zeltest::readText(path("stderr"));
+        return r;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(NestCommand, NestsAnInstanceAndWritesACheckedSolutionAndPicture) {
+    const std::string out = path("fu.json"), svg = path("fu.svg");
+    const Outcome r = run({zeltest::dataPath("fu"), "--iterations", "100", "--out", out, "--svg", svg, "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("fu: 12 of 12 pieces"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("solution: " + out), std::string::npos) << r.out;
+    const auto report = zeltest::checkSolution(nlohmann::json::parse(zeltest::readText(zeltest::dataPath("fu"))),
+                                               nlohmann::json::parse(zeltest::readText(out)));
+    EXPECT_TRUE(report.ok()) << report.text();
+    const std::string picture = zeltest::readText(svg);
+    EXPECT_EQ(picture.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+    EXPECT_NE(picture.find("12 of 12 pieces"), std::string::npos);
+    EXPECT_EQ(std::count(picture.begin(), picture.end(), '\n'), 12 + 5);  // header, 2 rects, 12 paths, text, end
+    // Only the two outputs: no temporary left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 4);
+}
+
+TEST_F(NestCommand, BuiltInJobWritesWhereItSays) {
+    const std::string cwd = fs::current_path().string();
+    fs::current_path(m_dir);
+    const Outcome r = run({"--iterations", "20", "--quiet"});
+    fs::current_path(cwd);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("jakobs1: 25 of 25 pieces"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("picture:  " + path("jakobs1.svg")), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(path("jakobs1-solution.json")));
+}
+
+std::string item(const std::string& fields) {
+    return R"({"name": "bad", "strip_height": 10, "items": [{"id": 0, )" + fields + "}]}";
+}
+const std::string kSquare = R"("shape": {"type": "simple_polygon", "data": [[0,0],[1,0],[1,1],[0,1],[0,0]]})";
+std::string shaped(const std::string& points) {
+    return item(R"("demand": 1, "allowed_orientations": [0], "shape": {"type": "simple_polygon", "data": )" + points +
+                "}");
+}
+
+TEST_F(NestCommand, RefusesBadInputWithOneLineAndStatus2) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;  // after "FILE: "
+    };
+    const std::vector<Case> cases = {
+        {"malformed JSON", R"({"strip_height": 10, "items": [)", "malformed JSON: parse error at line 1, column 32: syntax error while parsing value - unexpected end of input; "
+         "expected '[', '{', or a literal"},
+        {"not an object", "[1, 2]", "instance: not a JSON object"},
+        {"missing height", R"({"items": []})", "instance: missing field \"strip_height\""},
+        {"height of wrong type", R"({"strip_height": "ten", "items": []})", "strip_height: not a number"},
+        {"no items", R"({"strip_height": 10, "items": []})", "items: no items to place"},
+        {"missing shape", item(R"("demand": 1, "allowed_orientations": [0])"), "item 0: missing field \"shape\""},
+        {"demand of wrong type", item(R"("demand": "2", "allowed_orientations": [0], )" + kSquare),
+         "item 0 demand: not a whole number"},
+        {"demand 0", item(R"("demand": 0, "allowed_orientations": [0], )" + kSquare), "item 0 (id 0): demand is 0"},
+        {"demand beyond the cap", item(R"("demand": 10001, "allowed_orientations": [0], )" + kSquare),
+         "item 0 (id 0): demand beyond the cap of 10000"},
+        {"no rotations", item(R"("demand": 1, "allowed_orientations": [], )" + kSquare),
+         "item 0 (id 0): no allowed orientation"},
+        {"two points", shaped("[[0,0],[1,0],[0,0]]"), "item 0 (id 0) outline: fewer than 3 distinct points"},
+        {"point of wrong type", shaped("[[0,0],[1,\"0\"],[0,1]]"), "item 0 shape data point 1 y: not a number"},
+        {"self-crossing", shaped("[[0,0],[2,2],[2,0],[0,1]]"), "item 0 (id 0) outline: the outline crosses itself"},
+        {"zero area", shaped("[[0,0],[1,1],[2,2]]"), "item 0 (id 0) outline: the outline has zero area"},
+        {"huge coordinate", shaped("[[0,0],[1e300,0],[0,1]]"), "item 0 (id 0) outline: a coordinate is beyond +-1e9"},
+        {"overflowing coordinate", shaped("[[0,0],[1e999,0],[0,1]]"), "malformed JSON: number overflow parsing '1e999'"},
+        {"taller than the strip", shaped("[[0,0],[1,0],[1,11],[0,11]]"),
+         "item 0 (id 0): is taller than the strip in every allowed orientation"},
+        {"unknown shape type", item(R"("demand": 1, "allowed_orientations": [0], "shape": {"type": "circle", "data": 1})"),
+         "item 0 shape type: \"circle\" is not simple_polygon or polygon"},
+    };
+    const std::string out = path("solution.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = write("bad.json", c.text);
+        const Outcome r = run({file, "--out", out, "--time", "30"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, file + ": " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(NestCommand, RefusesBadPathsAndOptions) {
+    const std::string fu = zeltest::dataPath("fu");
+    const std::string missing = path("absent/solution.json");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"unreadable instance", {path("none.json")}, path("none.json") + ": cannot be read: No such file or directory\n"},
+        {"instance is a directory", {m_dir.string()}, m_dir.string() + ": is a directory, not an instance file\n"},
+        {"unwritable output", {fu, "--out", missing}, missing + ": cannot be written: No such file or directory\n"},
+        {"output is a directory", {fu, "--svg", m_dir.string()}, m_dir.string() + ": is a directory\n"},
+        {"same file twice", {fu, "--out", path("a"), "--svg", path("a")}, path("a") + ": is also the --out file\n"},
+        {"sheet too small", {fu, "--sheet", "5", "5"}, fu + ": item 0 (id 0): fits the sheet in no allowed orientation\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+    const Outcome r = run({fu, "--threads", "0"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("zel-nest: --threads", 0), 0u) << r.err;
+    EXPECT_FALSE(fs::exists(path("a")));
+}
+
+}  // namespace

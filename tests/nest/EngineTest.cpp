@@ -1,0 +1,127 @@
+// The engine on hand-made problems with a known optimum, on small benchmark
+// instances with short budgets, with spacing, on sheets, and its
+// determinism for a seed.
+#include <zel/Nest.h>
+
+#include "NestFixtures.h"
+
+namespace {
+
+using zeltest::nestChecked;
+using zeltest::rectangle;
+
+ZEL::NestOptions shortRun(std::uint64_t iterations) {
+    ZEL::NestOptions options;
+    options.timeLimit = 0.0;
+    options.maxIterations = iterations;
+    return options;
+}
+
+ZEL::NestProblem instance(const std::string& name) {
+    return ZEL::parseInstance(zeltest::readText(zeltest::dataPath(name)));
+}
+
+struct Optimum {
+    const char* name;
+    ZEL::NestProblem problem;
+    std::uint32_t rows;
+    double length;
+};
+
+std::vector<Optimum> optima() {
+    ZEL::NestProblem squares{"unit squares", 4.0, {{0, rectangle(0, 0, 1, 1), 16, {0.0}}}, 0.0, {}};
+    // Dominoes lying down tile a strip 2 high either way round.
+    ZEL::NestProblem dominoes{"dominoes", 2.0, {{0, rectangle(0, 0, 2, 1), 6, {0.0, 90.0}}}, 0.0, {}};
+    // Standing dominoes must turn to fill a strip 1 high.
+    ZEL::NestProblem turned{"turned dominoes", 1.0, {{3, rectangle(0, 0, 1, 2), 5, {90.0, 0.0}}}, 0.0, {}};
+    // A frame with a square hole and the square that fills it.
+    ZEL::Polygon frame = rectangle(0, 0, 4, 4);
+    frame.holes.push_back({{1, 1}, {1, 3}, {3, 3}, {3, 1}});
+    ZEL::NestProblem framed{"square in a frame", 4.0,
+                            {{0, frame, 1, {0.0}}, {1, rectangle(-5, -5, -3, -3), 1, {0.0}}}, 0.0, {}};
+    // An outline off the lattice origin, exactly as tall as the strip.
+    ZEL::NestProblem offset{"offset rectangles", 3.0, {{0, rectangle(0.25, -0.5, 1.75, 2.5), 4, {0.0}}}, 0.0, {}};
+    return {{"squares", squares, 8, 4.0},
+            {"dominoes", dominoes, 8, 6.0},
+            {"turned", turned, 8, 10.0},
+            {"framed", framed, 16, 4.0},
+            {"offset", offset, 12, 6.0}};
+}
+
+TEST(NestEngine, FindsTheKnownOptimum) {
+    for (const Optimum& c : optima()) {
+        SCOPED_TRACE(c.name);
+        ZEL::NestOptions options = shortRun(2000);
+        options.rowsAcross = c.rows;
+        const ZEL::NestSolution s = nestChecked(c.problem, options);
+        EXPECT_NEAR(s.length, c.length, 1e-9);
+        EXPECT_NEAR(s.density, 1.0, 1e-9);
+    }
+}
+
+TEST(NestEngine, SmallInstancesAreFeasibleAndImproveOnTheConstruction) {
+    for (const char* name : {"fu", "jakobs1", "shapes0"}) {
+        SCOPED_TRACE(name);
+        const ZEL::NestProblem problem = instance(name);
+        ZEL::NestOptions constructive = shortRun(0);
+        constructive.improve = false;
+        const ZEL::NestSolution first = nestChecked(problem, constructive);
+        EXPECT_EQ(first.iterations, 0u);
+        const ZEL::NestSolution improved = nestChecked(problem, shortRun(300));
+        EXPECT_NEAR(improved.constructiveLength, first.length, 1e-9);
+        EXPECT_LE(improved.length, first.length);
+        EXPECT_GT(improved.density, 0.5);
+    }
+}
+
+TEST(NestEngine, SameSeedAndIterationsGiveTheSamePlacements) {
+    const ZEL::NestProblem problem = instance("jakobs1");
+    for (unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(threads);
+        ZEL::NestOptions options = shortRun(200);
+        options.seed = 7;
+        options.threads = threads;
+        const ZEL::NestSolution a = nestChecked(problem, options);
+        const ZEL::NestSolution b = nestChecked(problem, options);
+        EXPECT_EQ(ZEL::solutionJson(problem, a), ZEL::solutionJson(problem, b));
+    }
+}
+
+TEST(NestEngine, KeepsTheSpacing) {
+    ZEL::NestProblem problem = instance("fu");
+    problem.spacing = 0.7;
+    nestChecked(problem, shortRun(100));
+    // A spacing larger than the cell: squares a whole cell and more apart.
+    ZEL::NestProblem squares{"spaced squares", 4.0, {{0, rectangle(0, 0, 1, 1), 6, {0.0}}}, 0.6, {}};
+    ZEL::NestOptions options = shortRun(200);
+    options.rowsAcross = 16;
+    nestChecked(squares, options);
+}
+
+TEST(NestEngine, FillsSheetsAroundDefects) {
+    // 3 x 3 sheets with the middle cell a defect hold 8 unit squares each.
+    ZEL::NestProblem problem{"sheets", 0.0, {{0, rectangle(0, 0, 1, 1), 10, {0.0}}}, 0.0, {}};
+    problem.sheet = ZEL::NestSheet{3.0, 3.0, {rectangle(1, 1, 2, 2)}, 0};
+    ZEL::NestOptions options = shortRun(50);
+    options.rowsAcross = 6;
+    const ZEL::NestSolution all = nestChecked(problem, options);
+    EXPECT_EQ(all.placements.size(), 10u);
+    EXPECT_EQ(all.sheetsUsed, 2u);
+    EXPECT_NEAR(all.density, 10.0 / 18.0, 1e-9);
+    problem.sheet->count = 1;
+    const ZEL::NestSolution one = nestChecked(problem, options);
+    EXPECT_EQ(one.placements.size(), 8u);
+    EXPECT_EQ(one.sheetsUsed, 1u);
+}
+
+TEST(NestEngine, RefusesProblemsItCannotSolve) {
+    ZEL::NestProblem tall{"tall", 1.0, {{0, rectangle(0, 0, 1, 2), 1, {0.0}}}, 0.0, {}};
+    EXPECT_THROW(ZEL::nest(tall, shortRun(1)), ZEL::NestInputError);
+    try {
+        ZEL::validateProblem(tall);
+    } catch (const ZEL::NestInputError& e) {
+        EXPECT_STREQ(e.what(), "item 0 (id 0): is taller than the strip in every allowed orientation");
+    }
+}
+
+}  // namespace
