@@ -18,6 +18,7 @@ Layout::Layout(const Model& model, std::uint32_t cols)
     const Cellmap frame = model.sheetForm ? *model.sheetTemplate : model.blankFrame(cols);
     m_occupancy = std::make_unique<Occupancy>(frame, kAnyBit);
     m_count.assign(static_cast<std::size_t>(m_rows) * m_frameCols, 0);
+    m_weight.assign(m_count.size(), 1.0f);
     if (model.sheetForm)
         for (std::uint32_t r = 0; r < m_rows; ++r)
             for (std::uint32_t c = 0; c < m_frameCols; ++c)
@@ -97,6 +98,20 @@ std::uint64_t Layout::overlapOf(std::size_t piece) const {
     for (std::uint32_t cell : o.cells)
         n += m_count[static_cast<std::size_t>(s.row + cell / o.cols) * m_frameCols + s.col + cell % o.cols] > 1;
     return n;
+}
+
+double Layout::weightedOverlap(const Orientation& o, std::uint32_t row, std::uint32_t col) const {
+    double cost = 0.0;
+    for (std::uint32_t cell : o.cells) {
+        const std::size_t at = static_cast<std::size_t>(row + cell / o.cols) * m_frameCols + col + cell % o.cols;
+        if (m_count[at] > 0) cost += m_weight[at];
+    }
+    return cost;
+}
+
+void Layout::raiseWeights() {
+    for (std::size_t i = 0; i < m_count.size(); ++i)
+        if (m_count[i] > 1) m_weight[i] += 1.0f;
 }
 
 std::uint32_t Layout::usedCols() const {

@@ -47,6 +47,14 @@ public:
     std::uint64_t totalOverlap() const { return m_overlap; }
     /// Cells of a present piece that another piece or a defect also covers.
     std::uint64_t overlapOf(std::size_t piece) const;
+    /// Overlap of orientation o at (row, col) with what the layout holds,
+    /// each cell counted by its weight: the guided-search cost of a move.
+    /// O(cells of o).
+    double weightedOverlap(const Orientation& o, std::uint32_t row, std::uint32_t col) const;
+    /// Raises the weight of every cell where pieces overlap now, so that the
+    /// search steers away from overlaps it keeps returning to.
+    void raiseWeights();
+
     /// Strip columns in use: the greatest col + raster width.
     std::uint32_t usedCols() const;
     /// Exact strip length: the greatest right edge of a present outline.
@@ -59,6 +67,7 @@ private:
     std::uint32_t m_cols, m_rows, m_frameCols;
     std::unique_ptr<Occupancy> m_occupancy;
     std::vector<std::uint16_t> m_count;
+    std::vector<float> m_weight;
     std::uint64_t m_overlap = 0;
     std::vector<Spot> m_spots;
 };

@@ -19,31 +19,7 @@ double latticeValue(double across, std::uint32_t rows) {
     return v;
 }
 
-// The raster grown by k cells on every side (a square dilation): every point
-// within k cells of a filled cell lies in a filled cell of the result.
-Cellmap grown(const Cellmap& raster, std::uint32_t k) {
-    const std::uint32_t rows = raster.rows() + 2 * k, cols = raster.cols() + 2 * k;
-    Cellmap out(raster.res(), rows, cols, raster.minXLoc() - static_cast<std::int32_t>(k),
-                raster.minYLoc() - static_cast<std::int32_t>(k), 0);
-    if (k == 0) {
-        for (std::uint32_t r = 0; r < rows; ++r)
-            for (std::uint32_t c = 0; c < cols; ++c) out.getCell(r, c) = Cell(raster.getCell(r, c).any() ? 1 : 0);
-        return out;
-    }
-    // Rows first: each filled run widens by k; then columns the same way.
-    std::vector<std::uint8_t> wide(static_cast<std::size_t>(raster.rows()) * cols, 0);
-    for (std::uint32_t r = 0; r < raster.rows(); ++r)
-        for (std::uint32_t c = 0; c < raster.cols(); ++c)
-            if (raster.getCell(r, c).any())
-                for (std::uint32_t d = 0; d <= 2 * k; ++d) wide[static_cast<std::size_t>(r) * cols + c + d] = 1;
-    for (std::uint32_t r = 0; r < raster.rows(); ++r)
-        for (std::uint32_t c = 0; c < cols; ++c)
-            if (wide[static_cast<std::size_t>(r) * cols + c])
-                for (std::uint32_t d = 0; d <= 2 * k; ++d) out.getCell(r + d, c) = Cell(1);
-    return out;
-}
-
-Orientation orient(const Resolution& res, const Polygon& shape, double degrees, std::uint32_t margin) {
+Orientation orient(const Resolution& res, const Polygon& shape, double degrees, double halfGap) {
     Orientation o;
     o.degrees = degrees;
     const Polygon turned = rotated(shape, degrees);
@@ -58,13 +34,16 @@ Orientation orient(const Resolution& res, const Polygon& shape, double degrees, 
     // (0, 0); anything else would shift every placement.
     if (raster->minXLoc() != 0 || raster->minYLoc() != 0)
         throw std::logic_error("outline raster does not start at its box corner");
-    const Cellmap full = grown(*raster, margin);
-    o.rows = full.rows();
-    o.cols = full.cols();
+    // Every piece grows by half the gap: two grown masks that do not
+    // overlap keep the outlines the whole gap apart (the grown cells are
+    // those whose squares come closer than half the gap to the outline's).
+    const PartMask exact(*raster, kAnyBit);
+    o.mask = std::make_shared<PartMask>(halfGap > 0.0 ? dilated(exact, halfGap, res) : exact);
+    o.rows = o.mask->rows();
+    o.cols = o.mask->cols();
     for (std::uint32_t r = 0; r < o.rows; ++r)
         for (std::uint32_t c = 0; c < o.cols; ++c)
-            if (full.getCell(r, c).any()) o.cells.push_back(r * o.cols + c);
-    o.mask = std::make_shared<PartMask>(full, kAnyBit);
+            if (o.mask->test(r, c)) o.cells.push_back(r * o.cols + c);
     return o;
 }
 
@@ -75,27 +54,42 @@ double minimumSide(const NestItem& item) {
 
 }  // namespace
 
-std::uint32_t defaultRowsAcross(const NestProblem& problem) {
-    // About 12 cells across the median piece's narrow side: finer lattices
-    // waste less area on the cells the outlines only graze but cost search
-    // time in proportion.
+double defaultCellSize(const NestProblem& problem, double cellsAcrossPiece) {
+    // About cellsAcrossPiece cells across the median piece's narrow side:
+    // finer lattices waste less area on the cells the outlines only graze
+    // but cost search time in proportion. Within 96 to 512 rows.
     std::vector<double> sides;
     for (const NestItem& item : problem.items) sides.push_back(minimumSide(item));
     std::nth_element(sides.begin(), sides.begin() + static_cast<std::ptrdiff_t>(sides.size() / 2), sides.end());
-    const double median = sides[sides.size() / 2];
     const double across = problem.sheet ? problem.sheet->height : problem.stripHeight;
-    const double rows = std::ceil(across / (median / 12.0));
-    return static_cast<std::uint32_t>(std::clamp(rows, 96.0, 512.0));
+    const double target = std::clamp(sides[sides.size() / 2] / cellsAcrossPiece, across / 512.0, across / 96.0);
+    // A round cell size (1, 2, 2.5 or 5 times a power of ten, or a power of
+    // two) at most the target: outlines drawn on round coordinates then
+    // rasterise without the cells they would only graze.
+    double best = 0.0;
+    const double decade = std::pow(10.0, std::floor(std::log10(target)));
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        for (double scale : {decade / 10.0, decade})
+            if (m * scale <= target) best = std::max(best, m * scale);
+    best = std::max(best, std::exp2(std::floor(std::log2(target))));
+    return best;
 }
 
 Model::Model(const NestProblem& p, std::uint32_t rows) : problem(&p), sheetForm(p.sheet.has_value()) {
     const double across = sheetForm ? p.sheet->height : p.stripHeight;
-    rowsAcross = rows ? rows : defaultRowsAcross(p);
-    cellSize = latticeValue(across, rowsAcross);
+    if (rows) {
+        rowsAcross = rows;
+        cellSize = latticeValue(across, rowsAcross);
+    } else {
+        // The strip holds the whole rows of the round cell size; what is
+        // left at the top (less than a cell) stays unused.
+        cellSize = defaultCellSize(p, 12.0);
+        rowsAcross = static_cast<std::uint32_t>(std::floor(across / cellSize));
+        while (rowsAcross * cellSize > across) --rowsAcross;
+    }
     const Resolution res(cellSize, MapStrategy::Floor, BBoxStrategy::Default);
-    // Each outline grows by half the spacing (rounded up to whole cells), so
-    // two grown rasters that do not overlap keep the outlines D apart.
-    margin = static_cast<std::uint32_t>(std::ceil(p.spacing / 2.0 / cellSize));
+    const double halfGap = p.spacing / 2.0;
+    margin = halfGap > 0.0 ? dilationMargin(halfGap, res) : 0;
     if (sheetForm) sheetCols = static_cast<std::uint32_t>(std::floor(p.sheet->width / cellSize));
 
     std::uint64_t capacity = 0;
@@ -106,7 +100,7 @@ Model::Model(const NestProblem& p, std::uint32_t rows) : problem(&p), sheetForm(
         m.area = area(item.shape);
         std::uint32_t narrowest = std::numeric_limits<std::uint32_t>::max();
         for (double degrees : item.rotations) {
-            Orientation o = orient(res, item.shape, degrees, margin);
+            Orientation o = orient(res, item.shape, degrees, halfGap);
             const std::uint32_t rawRows = o.rows - 2 * margin, rawCols = o.cols - 2 * margin;
             if (rawRows > rowsAcross || (sheetForm && rawCols > sheetCols)) continue;
             narrowest = std::min(narrowest, rawCols);

@@ -59,7 +59,7 @@ struct Model {
     Cellmap blankFrame(std::uint32_t cols) const;
 };
 
-/// Rows across picked when the caller leaves it at 0.
-std::uint32_t defaultRowsAcross(const NestProblem& problem);
+/// The cell size picked when the caller leaves the rows across at 0.
+double defaultCellSize(const NestProblem& problem, double cellsAcrossPiece);
 
 }  // namespace ZEL::nesting

@@ -129,6 +129,11 @@ std::vector<std::vector<std::uint32_t>> startOrders(const Model& model) {
             orderBy(model, tallest)};
 }
 
+struct Candidate {
+    std::uint64_t overlap;
+    Spot spot;
+};
+
 class StripSqueeze {
 public:
     StripSqueeze(const Model& model, std::uint64_t seed, const Budget& budget, Result& best,
@@ -171,13 +176,26 @@ private:
         }
         const std::uint64_t budget = 40 * static_cast<std::uint64_t>(n) + 200;
         std::vector<std::size_t> overlapping;
+        std::uint64_t lowest = layout.totalOverlap();
+        std::size_t idle = 0;
         for (std::uint64_t moves = 0; layout.totalOverlap() > 0; ++moves) {
-            if (moves >= budget || m_stop.stop()) return false;
+            if (moves >= budget || m_stop.stop()) {
+                return false;
+            }
             overlapping.clear();
             for (std::size_t p = 0; p < n; ++p)
                 if (layout.overlapOf(p) > 0) overlapping.push_back(p);
             relocate(layout, overlapping[m_random.below(overlapping.size())]);
             ++m_best.iterations;
+            // A sweep over the overlapping pieces without progress: weigh
+            // the overlaps that remain, so the next moves avoid them.
+            if (layout.totalOverlap() < lowest) {
+                lowest = layout.totalOverlap();
+                idle = 0;
+            } else if (++idle >= overlapping.size()) {
+                layout.raiseWeights();
+                idle = 0;
+            }
         }
         Result r = snapshot(layout);
         r.iterations = m_best.iterations;
@@ -201,34 +219,51 @@ private:
             layout.add(piece, fit.orientation, fit.row, fit.col);
             return;
         }
-        std::uint64_t bestOverlap = std::numeric_limits<std::uint64_t>::max();
-        Spot best = old;
-        auto consider = [&](std::uint32_t o, std::uint32_t row, std::uint32_t col) {
-            const std::uint64_t v = occ.overlap(*item.orientations[o].mask, row, col);
-            if (v < bestOverlap) {
-                bestOverlap = v;
-                best = Spot{o, row, col, true};
-            }
-            return v;
+        // Sampled places ranked by plain overlap (packed, cheap); the few
+        // best by the weighted cost, which then guides a local descent.
+        std::vector<Candidate>& ranked = m_candidates;
+        ranked.clear();
+        auto sample = [&](std::uint32_t o, std::uint32_t row, std::uint32_t col) {
+            ranked.push_back({occ.overlap(*item.orientations[o].mask, row, col), Spot{o, row, col, true}});
         };
-        consider(old.orientation, std::min(old.row, layout.maxRow(item.orientations[old.orientation])),
-                 std::min(old.col, layout.maxCol(item.orientations[old.orientation])));
-        constexpr std::uint32_t kSamples = 24;
+        sample(old.orientation, std::min(old.row, layout.maxRow(item.orientations[old.orientation])),
+               std::min(old.col, layout.maxCol(item.orientations[old.orientation])));
+        constexpr std::uint32_t kSamples = 32;
         for (std::uint32_t o = 0; o < item.orientations.size(); ++o) {
             const Orientation& orient = item.orientations[o];
             for (std::uint32_t s = 0; s < kSamples; ++s)
-                consider(o, m_random.below(layout.maxRow(orient) + 1ULL), m_random.below(layout.maxCol(orient) + 1ULL));
+                sample(o, m_random.below(layout.maxRow(orient) + 1ULL), m_random.below(layout.maxCol(orient) + 1ULL));
+        }
+        const std::size_t keep = std::min<std::size_t>(4, ranked.size());
+        std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(),
+                          [](const Candidate& a, const Candidate& b) { return a.overlap < b.overlap; });
+        auto cost = [&](const Spot& s) {
+            return layout.weightedOverlap(item.orientations[s.orientation], s.row, s.col);
+        };
+        Spot best = ranked[0].spot;
+        double bestCost = cost(best);
+        for (std::size_t k = 1; k < keep; ++k) {
+            const double c = cost(ranked[k].spot);
+            if (c < bestCost) {
+                bestCost = c;
+                best = ranked[k].spot;
+            }
         }
         // Local descent from the best sample, steps halving to one cell.
         const Orientation& orient = item.orientations[best.orientation];
         std::uint32_t step = std::max<std::uint32_t>(1, std::max(orient.rows, orient.cols) / 4);
-        while (bestOverlap > 0) {
+        while (bestCost > 0.0) {
             const Spot from = best;
             const std::int64_t moves[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
             for (const auto& m : moves) {
                 const std::int64_t row = std::int64_t{from.row} + m[0] * step, col = std::int64_t{from.col} + m[1] * step;
                 if (row < 0 || col < 0 || row > layout.maxRow(orient) || col > layout.maxCol(orient)) continue;
-                consider(from.orientation, static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col));
+                const Spot next{from.orientation, static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col), true};
+                const double c = cost(next);
+                if (c < bestCost) {
+                    bestCost = c;
+                    best = next;
+                }
             }
             if (best.row == from.row && best.col == from.col) {
                 if (step == 1) break;
@@ -243,6 +278,7 @@ private:
     Stopper m_stop;
     Result& m_best;
     const std::function<void(const Result&)>& m_onImproved;
+    std::vector<Candidate> m_candidates;
 };
 
 // Sheet form: swap two pieces of the order, keep the change when the
