@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <memory>
 #include <thread>
 
 #include "nest/Model.h"
@@ -27,7 +28,8 @@ struct Progress {
     bool done = false;
 };
 
-NestSolution toSolution(const nesting::Model& model, const nesting::Result& r) {
+NestSolution toSolution(const nesting::Result& r) {
+    const nesting::Model& model = *r.model;
     NestSolution s;
     s.piecesWanted = static_cast<std::uint32_t>(model.pieces.size());
     double placedArea = 0.0;
@@ -56,8 +58,8 @@ NestSolution toSolution(const nesting::Model& model, const nesting::Result& r) {
     return s;
 }
 
-NestProgress figures(const nesting::Model& model, const nesting::Result& r, Clock::time_point start) {
-    const NestSolution s = toSolution(model, r);
+NestProgress figures(const nesting::Result& r, Clock::time_point start) {
+    const NestSolution s = toSolution(r);
     return NestProgress{since(start), s.length, s.density, r.iterations};
 }
 
@@ -66,8 +68,17 @@ NestProgress figures(const nesting::Model& model, const nesting::Result& r, Cloc
 NestSolution nest(const NestProblem& problem, const NestOptions& options) {
     validateProblem(problem);
     const Clock::time_point start = Clock::now();
-    const nesting::Model model(problem, options.rowsAcross);
+    // Two lattices: the search's coarse one, and one of half its cell size
+    // (while that stays within 1024 rows) for the second phase.
+    const nesting::Model model(problem, options.rowsAcross, 0);
+    std::vector<std::unique_ptr<nesting::Model>> finer;
+    std::vector<const nesting::Model*> levels{&model};
+    if (!model.sheetForm && options.improve && model.rowsAcross * 2 <= 1024) {
+        finer.push_back(std::make_unique<nesting::Model>(problem, options.rowsAcross, 1));
+        levels.push_back(finer.back().get());
+    }
     nesting::Budget budget;
+    budget.start = start;
     budget.improve = options.improve && (options.timeLimit > 0.0 || options.maxIterations > 0);
     budget.timed = options.timeLimit > 0.0;
     if (budget.timed)
@@ -78,7 +89,7 @@ NestSolution nest(const NestProblem& problem, const NestOptions& options) {
     Progress shared;
     auto improved = [&](const nesting::Result& r) {
         if (!options.progress) return;
-        const NestProgress f = figures(model, r, start);
+        const NestProgress f = figures(r, start);
         std::lock_guard<std::mutex> hold(shared.lock);
         if (!shared.have || f.length < shared.best.length || (model.sheetForm && f.density > shared.best.density)) {
             shared.best = f;
@@ -95,7 +106,7 @@ NestSolution nest(const NestProblem& problem, const NestOptions& options) {
     for (unsigned i = 1; i < threads; ++i)
         workers.emplace_back([&, i] {
             try {
-                results[i] = nesting::runSearch(model, seedOf(i), budget, improved);
+                results[i] = nesting::runSearch(levels, seedOf(i), budget, improved);
             } catch (...) {
                 errors[i] = std::current_exception();
             }
@@ -116,7 +127,7 @@ NestSolution nest(const NestProblem& problem, const NestOptions& options) {
             }
         });
     try {
-        results[0] = nesting::runSearch(model, seedOf(0), budget, improved);
+        results[0] = nesting::runSearch(levels, seedOf(0), budget, improved);
     } catch (...) {
         errors[0] = std::current_exception();
     }
@@ -136,7 +147,7 @@ NestSolution nest(const NestProblem& problem, const NestOptions& options) {
         iterations += results[i].iterations;
         if (results[i].betterThan(results[best], model.sheetForm)) best = i;
     }
-    NestSolution solution = toSolution(model, results[best]);
+    NestSolution solution = toSolution(results[best]);
     solution.iterations = iterations;
     solution.seconds = since(start);
     return solution;

@@ -75,15 +75,16 @@ double defaultCellSize(const NestProblem& problem, double cellsAcrossPiece) {
     return best;
 }
 
-Model::Model(const NestProblem& p, std::uint32_t rows) : problem(&p), sheetForm(p.sheet.has_value()) {
+Model::Model(const NestProblem& p, std::uint32_t rows, unsigned halvings) : problem(&p), sheetForm(p.sheet.has_value()) {
     const double across = sheetForm ? p.sheet->height : p.stripHeight;
+    const double split = std::ldexp(1.0, -static_cast<int>(halvings));
     if (rows) {
-        rowsAcross = rows;
-        cellSize = latticeValue(across, rowsAcross);
+        cellSize = latticeValue(across, rows) * split;
+        rowsAcross = rows << halvings;
     } else {
         // The strip holds the whole rows of the round cell size; what is
         // left at the top (less than a cell) stays unused.
-        cellSize = defaultCellSize(p, 12.0);
+        cellSize = defaultCellSize(p, 12.0) * split;
         rowsAcross = static_cast<std::uint32_t>(std::floor(across / cellSize));
         while (rowsAcross * cellSize > across) --rowsAcross;
     }

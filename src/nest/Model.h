@@ -36,7 +36,11 @@ struct ItemModel {
 
 /// Lattice and pieces shared read-only by every search.
 struct Model {
-    explicit Model(const NestProblem& problem, std::uint32_t rowsAcross);
+    /// The lattice of rowsAcross rows (0: a round cell size from the
+    /// pieces), its cells then halved `halvings` times. Halving keeps every
+    /// lattice line, so a layout feasible on a coarser model is feasible on
+    /// the finer one at twice the row and column.
+    Model(const NestProblem& problem, std::uint32_t rowsAcross, unsigned halvings);
 
     const NestProblem* problem;
     bool sheetForm = false;

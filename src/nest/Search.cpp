@@ -53,6 +53,7 @@ Choice firstFitChoice(const Layout& layout, const ItemModel& item, Score score) 
 
 Result snapshot(const Layout& layout) {
     Result r;
+    r.model = &layout.model();
     for (std::size_t p = 0; p < layout.model().pieces.size(); ++p) r.spots.push_back(layout.spot(p));
     r.sheetOf.assign(r.spots.size(), 0);
     r.length = layout.length();
@@ -99,6 +100,7 @@ Result constructSheets(const Model& model, const std::vector<std::uint32_t>& ord
             placed = true;
         }
     }
+    r.model = &model;
     r.sheets = static_cast<std::uint32_t>(sheets.size());
     r.lastSheetUse = sheets.empty() ? 0.0 : sheets.back().length();
     return r;
@@ -174,7 +176,9 @@ private:
             const Orientation& o = m_model.items[m_model.pieces[p]].orientations[s.orientation];
             layout.add(p, s.orientation, s.row, std::min(s.col, layout.maxCol(o)));
         }
-        const std::uint64_t budget = 40 * static_cast<std::uint64_t>(n) + 200;
+        // Moves before the attempt gives up and starts again from the best
+        // layout with fresh weights.
+        const std::uint64_t budget = 400 * static_cast<std::uint64_t>(n) + 200;
         std::vector<std::size_t> overlapping;
         std::uint64_t lowest = layout.totalOverlap();
         std::size_t idle = 0;
@@ -314,8 +318,22 @@ bool Result::betterThan(const Result& other, bool sheetForm) const {
     return lastSheetUse < other.lastSheetUse;
 }
 
-Result runSearch(const Model& model, std::uint64_t seed, const Budget& budget,
+// The same layout on a lattice of half the cell size: every spot at twice
+// its row and column (the finer rasters lie within the coarser ones).
+Result refined(const Result& coarse, const Model& fine) {
+    Layout layout(fine, 2 * coarse.cols);
+    for (std::size_t p = 0; p < coarse.spots.size(); ++p)
+        layout.add(p, coarse.spots[p].orientation, 2 * coarse.spots[p].row, 2 * coarse.spots[p].col);
+    if (layout.totalOverlap() != 0) throw std::logic_error("refined layout overlaps");
+    Result r = snapshot(layout);
+    r.iterations = coarse.iterations;
+    r.constructiveLength = coarse.constructiveLength;
+    return r;
+}
+
+Result runSearch(const std::vector<const Model*>& levels, std::uint64_t seed, const Budget& budget,
                  const std::function<void(const Result&)>& onImproved) {
+    const Model& model = *levels.front();
     const bool sheetForm = model.sheetForm;
     Result best;
     bool have = false;
@@ -336,8 +354,25 @@ Result runSearch(const Model& model, std::uint64_t seed, const Budget& budget,
     if (!budget.improve) return best;
     if (sheetForm) {
         searchSheetOrders(model, seed, budget, bestOrder, best, onImproved);
-    } else {
-        StripSqueeze(model, seed, budget, best, onImproved).run();
+        return best;
+    }
+    // The coarse lattice moves pieces fast and gets the layout's shape; the
+    // finer ones win back the area the coarse cells waste along outlines.
+    constexpr double kCoarseShare = 0.3;
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+        Budget phase = budget;
+        if (level + 1 < levels.size()) {
+            const double share = kCoarseShare * static_cast<double>(level + 1);
+            phase.deadline = budget.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                (budget.deadline - budget.start) * share);
+            phase.maxIterations = static_cast<std::uint64_t>(static_cast<double>(budget.maxIterations) * share);
+            if (budget.maxIterations && phase.maxIterations == 0) phase.maxIterations = 1;
+        }
+        if (level > 0) {
+            best = refined(best, *levels[level]);
+            onImproved(best);
+        }
+        StripSqueeze(*levels[level], seed + level, phase, best, onImproved).run();
     }
     return best;
 }
