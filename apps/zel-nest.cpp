@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     if (!quiet)
         options.progress = [](const ZEL::NestProgress& p) {
             char line[160];
-            std::snprintf(line, sizeof line, "  %6.1f s  length %-10.6g density %6.2f %%  moves %llu\n", p.seconds,
+            std::snprintf(line, sizeof line, "  %6.1f s  best length %-10.6g density %6.2f %% (found after %llu moves)\n", p.seconds,
                           p.length, 100.0 * p.density, static_cast<unsigned long long>(p.iterations));
             std::cerr << line << std::flush;
         };

@@ -36,7 +36,8 @@ struct NestSheet {
 /// The problem. Strip form (no sheet): every piece goes into the strip
 /// [0, L] x [0, stripHeight], L minimised. Sheet form: as many pieces as
 /// possible on as few sheets as possible. spacing is the least exact gap
-/// between two pieces (not to the strip or sheet edge).
+/// between two pieces; pieces may touch the strip or sheet edge, and keep
+/// half the spacing from defects.
 struct NestProblem {
     std::string name;
     double stripHeight = 0.0;
@@ -56,8 +57,9 @@ struct NestPlacement {
     std::uint32_t sheet = 0;
 };
 
-/// A progress report, delivered from the calling thread of nest() at most
-/// about once a second.
+/// A progress report: the best result so far, delivered about once a second
+/// from a reporting thread of nest() (one call at a time, never after nest()
+/// returns).
 struct NestProgress {
     double seconds = 0.0;
     double length = 0.0;
@@ -69,8 +71,11 @@ struct NestProgress {
 /// maxIterations bounds the run before timeLimit does: the same seed and
 /// thread count give bit-identical placements on every run and machine.
 struct NestOptions {
-    /// Cells across the strip (or the sheet's height); 0 picks a size from
-    /// the pieces (finer for small pieces, at most 1024).
+    /// Cells across the strip (or the sheet's height) on the search's coarse
+    /// lattice; 0 picks a round cell size from the pieces (about 12 cells
+    /// across the median piece's narrow side, 96 to 512 rows). The later
+    /// part of a strip search runs on a lattice of half that cell size
+    /// while that has at most 1024 rows.
     std::uint32_t rowsAcross = 0;
     /// Wall-clock budget of the improvement phase, seconds (<= 0: none).
     double timeLimit = 10.0;
@@ -129,14 +134,18 @@ inline constexpr std::size_t kNestMaxRingPoints = 10000;
 /// the item and the fault. O(points^2) per ring for the crossing test.
 void validateProblem(const NestProblem& problem);
 
-/// Nests the pieces: validates (NestInputError), builds a constructive
-/// bottom-left placement with exact fit queries, then improves it until
-/// options.timeLimit or options.maxIterations (whichever comes first) by
-/// squeezing the strip and moving pieces out of overlap, with options.threads
-/// independent searches on threads of its own. Every placement it returns is
-/// feasible in exact geometry (rasters are conservative). In the sheet form
-/// pieces that fit no sheet are left out of placements. Memory: a few grids
-/// of rowsAcross x (strip cells) bits per search.
+/// Nests the pieces: validates (NestInputError), builds constructive
+/// bottom-left placements with exact fit queries (several piece orders, the
+/// best kept), then improves it until options.timeLimit or
+/// options.maxIterations (whichever comes first): in the strip form by
+/// squeezing the strip and moving pieces out of overlap, in the sheet form
+/// by a search over the placement order. options.threads independent
+/// searches run on threads of nest()'s own (the core library starts none).
+/// Every placement it returns is feasible in exact geometry, as the rasters
+/// are conservative, up to the rounding of the reported doubles. In the
+/// sheet form pieces that fit on no sheet are left out of placements.
+/// Memory: per search a few grids of (rows across) x (strip cells), bytes
+/// and bits; time per move about the cells of one piece.
 NestSolution nest(const NestProblem& problem, const NestOptions& options);
 
 /// Reads an instance in the benchmark JSON form ({"name", "strip_height",

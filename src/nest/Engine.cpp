@@ -73,7 +73,7 @@ NestSolution nest(const NestProblem& problem, const NestOptions& options) {
     const nesting::Model model(problem, options.rowsAcross, 0);
     std::vector<std::unique_ptr<nesting::Model>> finer;
     std::vector<const nesting::Model*> levels{&model};
-    if (!model.sheetForm && options.improve && model.rowsAcross * 2 <= 1024) {
+    if (!model.sheetForm && model.rowsAcross * 2 <= 1024) {
         finer.push_back(std::make_unique<nesting::Model>(problem, options.rowsAcross, 1));
         levels.push_back(finer.back().get());
     }

@@ -75,19 +75,8 @@ void Layout::stampNeighbours(std::size_t piece) {
         if (t.row >= r1 || t.row + p.rows <= r0 || t.col >= c1 || t.col + p.cols <= c0) continue;
         m_occupancy->stamp(*p.mask, t.row, t.col);
     }
-    if (m_model->sheetForm) {
-        // Defects: rebuild the cleared defect cells from the template.
-        const Cellmap& frame = *m_model->sheetTemplate;
-        for (std::uint32_t cell : o.cells) {
-            const std::uint32_t r = r0 + cell / o.cols, c = c0 + cell % o.cols;
-            if (frame.getCell(r, c).any()) {
-                m_occupancy = std::make_unique<Occupancy>(frame, kAnyBit);
-                for (std::size_t q = 0; q < m_spots.size(); ++q)
-                    if (m_spots[q].present) m_occupancy->stamp(*orientationOf(q).mask, m_spots[q].row, m_spots[q].col);
-                return;
-            }
-        }
-    }
+    // Defect cells it shared come back from the sheet's own mask.
+    if (m_model->defectMask) m_occupancy->stamp(*m_model->defectMask, 0, 0);
 }
 
 std::uint64_t Layout::overlapOf(std::size_t piece) const {
@@ -104,7 +93,7 @@ double Layout::weightedOverlap(const Orientation& o, std::uint32_t row, std::uin
     double cost = 0.0;
     for (std::uint32_t cell : o.cells) {
         const std::size_t at = static_cast<std::size_t>(row + cell / o.cols) * m_frameCols + col + cell % o.cols;
-        if (m_count[at] > 0) cost += m_weight[at];
+        if (m_count[at] > 0) cost += static_cast<double>(m_weight[at]);
     }
     return cost;
 }

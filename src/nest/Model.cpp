@@ -132,6 +132,7 @@ Model::Model(const NestProblem& p, std::uint32_t rows, unsigned halvings) : prob
                         Cell(1);
                 }
         }
+        if (!p.sheet->defects.empty()) defectMask = std::make_shared<PartMask>(*sheetTemplate, kAnyBit);
     }
 }
 

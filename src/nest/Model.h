@@ -53,6 +53,7 @@ struct Model {
     double pieceArea = 0.0;             ///< exact area of all pieces
     std::uint32_t capacityCols = 0;     ///< strip columns that hold every piece in a row
     std::shared_ptr<Cellmap> sheetTemplate;  ///< sheet form: one sheet with its defects, grown frame
+    std::shared_ptr<PartMask> defectMask;    ///< sheet form with defects: the template's occupied cells
 
     /// Exact strip length of a piece of orientation o placed at column col.
     double rightEdge(const Orientation& o, std::uint32_t col) const { return col * cellSize + o.width; }

@@ -338,17 +338,22 @@ Result runSearch(const std::vector<const Model*>& levels, std::uint64_t seed, co
     Result best;
     bool have = false;
     std::vector<std::uint32_t> bestOrder;
-    for (const auto& order : startOrders(model)) {
-        for (Score score : {Score::RightEdge, Score::LeftColumn}) {
-            if (sheetForm && score == Score::RightEdge) continue;
-            Result r = sheetForm ? constructSheets(model, order) : constructStrip(model, order, score);
-            if (!have || r.betterThan(best, sheetForm)) {
-                best = std::move(r);
-                bestOrder = order;
-                have = true;
+    // Without a search every lattice gets its constructions; with one the
+    // coarse lattice's best starts it.
+    for (std::size_t level = 0; level < (budget.improve ? 1 : levels.size()); ++level)
+        for (const auto& order : startOrders(*levels[level])) {
+            for (Score score : {Score::RightEdge, Score::LeftColumn}) {
+                if (sheetForm && score == Score::RightEdge) continue;
+                if (level > 0 && score == Score::LeftColumn) continue;  // rarely the best, and costly there
+                Result r = sheetForm ? constructSheets(*levels[level], order)
+                                     : constructStrip(*levels[level], order, score);
+                if (!have || r.betterThan(best, sheetForm)) {
+                    best = std::move(r);
+                    bestOrder = order;
+                    have = true;
+                }
             }
         }
-    }
     best.constructiveLength = sheetForm ? best.lastSheetUse : best.length;
     onImproved(best);
     if (!budget.improve) return best;

@@ -83,8 +83,8 @@ void validateProblem(const NestProblem& problem) {
         bool fits = false;
         for (double r : item.rotations) {
             const Area box = bounds(rotated(item.shape, r));
-            const double height = box[1].second - box[0].second + problem.spacing;
-            const double width = box[1].first - box[0].first + problem.spacing;
+            const double height = box[1].second - box[0].second;
+            const double width = box[1].first - box[0].first;
             fits = fits || (height <= across && (!sheetForm || width <= problem.sheet->width));
         }
         if (!fits)

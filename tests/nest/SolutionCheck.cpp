@@ -177,7 +177,7 @@ CheckReport checkSolution(const nlohmann::json& instance, const nlohmann::json& 
     if (options.sheetForm) {
         long sheets = 0;
         for (const Placed& p : placed) sheets = std::max(sheets, p.sheet + 1);
-        report.density = sheets ? pieceArea / (sheets * options.sheetWidth * options.sheetHeight) : 0.0;
+        report.density = sheets ? pieceArea / (static_cast<double>(sheets) * options.sheetWidth * options.sheetHeight) : 0.0;
         if (solution.contains("utilisation") &&
             std::fabs(solution["utilisation"].get<double>() - report.density) > 1e-6 * std::max(report.density, 1e-9))
             fault("reported utilisation differs from the recomputed " + std::to_string(report.density));
