@@ -60,7 +60,7 @@ TEST(NestEngine, FindsTheKnownOptimum) {
 }
 
 TEST(NestEngine, SmallInstancesAreFeasibleAndImproveOnTheConstruction) {
-    for (const char* name : {"fu", "jakobs1", "shapes0"}) {
+    for (const char* name : {"fu", "jakobs1", "marques"}) {
         SCOPED_TRACE(name);
         const ZEL::NestProblem problem = instance(name);
         ZEL::NestOptions constructive = shortRun(0);
@@ -68,8 +68,10 @@ TEST(NestEngine, SmallInstancesAreFeasibleAndImproveOnTheConstruction) {
         const ZEL::NestSolution first = nestChecked(problem, constructive);
         EXPECT_EQ(first.iterations, 0u);
         const ZEL::NestSolution improved = nestChecked(problem, shortRun(300));
-        EXPECT_NEAR(improved.constructiveLength, first.length, 1e-9);
-        EXPECT_LE(improved.length, first.length);
+        // The constructive run also tries the finer lattice, so it is at
+        // least as good as the construction the search starts from.
+        EXPECT_LE(first.length, improved.constructiveLength);
+        EXPECT_LT(improved.length, improved.constructiveLength);
         EXPECT_GT(improved.density, 0.5);
     }
 }
