@@ -131,6 +131,18 @@ std::vector<std::vector<std::uint32_t>> startOrders(const Model& model) {
             orderBy(model, tallest)};
 }
 
+// A piece's cells' box in the occupancy frame.
+struct Box {
+    std::uint32_t row0, col0, row1, col1;  // one past the last row and column
+    bool meets(const Box& o) const { return row0 < o.row1 && o.row0 < row1 && col0 < o.col1 && o.col0 < col1; }
+};
+
+Box boxOf(const Layout& layout, std::size_t piece) {
+    const Spot& s = layout.spot(piece);
+    const Orientation& o = layout.orientationOf(piece);
+    return Box{s.row, s.col, s.row + o.rows, s.col + o.cols};
+}
+
 struct Candidate {
     std::uint64_t overlap;
     Spot spot;
@@ -180,6 +192,8 @@ private:
         // layout with fresh weights.
         const std::uint64_t budget = 400 * static_cast<std::uint64_t>(n) + 200;
         std::vector<std::size_t> overlapping;
+        std::vector<std::uint64_t> own(n);
+        for (std::size_t p = 0; p < n; ++p) own[p] = layout.overlapOf(p);
         std::uint64_t lowest = layout.totalOverlap();
         std::size_t idle = 0;
         for (std::uint64_t moves = 0; layout.totalOverlap() > 0; ++moves) {
@@ -188,8 +202,16 @@ private:
             }
             overlapping.clear();
             for (std::size_t p = 0; p < n; ++p)
-                if (layout.overlapOf(p) > 0) overlapping.push_back(p);
-            relocate(layout, overlapping[m_random.below(overlapping.size())]);
+                if (own[p] > 0) overlapping.push_back(p);
+            const std::size_t moved = overlapping[m_random.below(overlapping.size())];
+            const Box before = boxOf(layout, moved);
+            relocate(layout, moved);
+            // Only pieces near the old or the new place can have changed.
+            const Box after = boxOf(layout, moved);
+            for (std::size_t p = 0; p < n; ++p) {
+                const Box b = boxOf(layout, p);
+                if (p == moved || b.meets(before) || b.meets(after)) own[p] = layout.overlapOf(p);
+            }
             ++m_best.iterations;
             // A sweep over the overlapping pieces without progress: weigh
             // the overlaps that remain, so the next moves avoid them.
