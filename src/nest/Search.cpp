@@ -240,10 +240,22 @@ private:
         const ItemModel& item = m_model.items[m_model.pieces[piece]];
         const Occupancy& occ = layout.occupancy();
 
-        Choice fit = firstFitChoice(layout, item, Score::LeftColumn);
-        if (fit.found) {
-            layout.add(piece, fit.orientation, fit.row, fit.col);
-            return;
+        // A place where the piece fits outright, if the strip has one. The
+        // scan over the whole strip is the costliest query of a move, and in
+        // a tight strip it mostly fails: after each failure for an item the
+        // next tries for it are skipped, more of them the more it fails.
+        const std::uint32_t itemIndex = m_model.pieces[piece];
+        if (m_skipFit[itemIndex] > 0) {
+            --m_skipFit[itemIndex];
+        } else {
+            const Choice fit = firstFitChoice(layout, item, Score::LeftColumn);
+            if (fit.found) {
+                m_fitBackoff[itemIndex] = 0;
+                layout.add(piece, fit.orientation, fit.row, fit.col);
+                return;
+            }
+            m_fitBackoff[itemIndex] = std::min<std::uint32_t>(2 * m_fitBackoff[itemIndex] + 1, 15);
+            m_skipFit[itemIndex] = m_fitBackoff[itemIndex];
         }
         // Sampled places ranked by plain overlap (packed, cheap); the few
         // best by the weighted cost, which then guides a local descent.
@@ -264,7 +276,9 @@ private:
         std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(),
                           [](const Candidate& a, const Candidate& b) { return a.overlap < b.overlap; });
         auto cost = [&](const Spot& s) {
-            return layout.weightedOverlap(item.orientations[s.orientation], s.row, s.col);
+            const Orientation& o = item.orientations[s.orientation];
+            // The packed count says cheaply where there is nothing to weigh.
+            return occ.overlap(*o.mask, s.row, s.col) == 0 ? 0.0 : layout.weightedOverlap(o, s.row, s.col);
         };
         Spot best = ranked[0].spot;
         double bestCost = cost(best);
@@ -305,6 +319,8 @@ private:
     Result& m_best;
     const std::function<void(const Result&)>& m_onImproved;
     std::vector<Candidate> m_candidates;
+    std::vector<std::uint32_t> m_fitBackoff = std::vector<std::uint32_t>(m_model.items.size(), 0);
+    std::vector<std::uint32_t> m_skipFit = std::vector<std::uint32_t>(m_model.items.size(), 0);
 };
 
 // Sheet form: swap two pieces of the order, keep the change when the
