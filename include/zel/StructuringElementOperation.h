@@ -88,8 +88,12 @@ struct ZEL_API StructuringElementOperation : public Cellmap {
     /// (both callables named cell operations, see CellAnd): the rows of
     /// positions are cut into bands, one task each, when every position row
     /// has a result row of its own (results that round into one cell are
-    /// folded on the calling thread). Results are the same as without a
-    /// runner. Other callables are always called on the calling thread, in
+    /// folded on the calling thread) and the element gives each position at
+    /// least 32 word operations (rows x columns of them, or rows + columns
+    /// for an element whose rows are all equal). Below that the slide is
+    /// bound by writing the result, which the calling thread does faster
+    /// alone, and the runner is not called. Results are the same as without
+    /// a runner. Other callables are always called on the calling thread, in
     /// the order of the plain form, since nothing says they may run
     /// concurrently. An empty runner is the plain form.
     ErrorStatus diff(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out,

@@ -325,6 +325,24 @@ void slideBand(const Cell* in, std::size_t cols, std::size_t R, std::size_t C, s
     }
 }
 
+bool hasEqualRows(const Cell* element, std::size_t R, std::size_t C) {
+    for (std::size_t k = C; k < R * C; ++k)
+        if (element[k] != element[k % C]) return false;
+    return true;
+}
+
+// Word operations per position of the word-parallel slide. Below kBandWork
+// a slide is bound by writing the result, which one thread does fastest by
+// appending rows to fresh memory; bands pay off only for more work than
+// that (measured on 4096 x 4096: a 15 x 15 element of mixed rows, 225
+// operations, ran 2.3x faster on four threads; a uniform 15 x 15 one, 30
+// operations, and a 3 x 3 one, 6, ran no faster).
+constexpr std::size_t kBandWork = 32;
+
+std::size_t wordWork(const Cell* element, std::size_t R, std::size_t C) {
+    return hasEqualRows(element, R, C) ? R + C : R * C;
+}
+
 // The word-parallel slide, one band per task. Bands write disjoint rows, so
 // they run apart only where no two position rows share a result row and the
 // rows are not appended.
@@ -333,8 +351,7 @@ void slideWords(const Cellmap& input, std::uint32_t R, std::uint32_t C, const Ce
                 const TaskRunner& runner) {
     std::vector<Term> terms(static_cast<std::size_t>(R) * C);
     for (std::size_t k = 0; k < terms.size(); ++k) terms[k] = termOf(apply, element[k].val());
-    bool equalRows = true;
-    for (std::size_t k = C; k < terms.size() && equalRows; ++k) equalRows = element[k] == element[k % C];
+    const bool equalRows = hasEqualRows(element, R, C);
     bool ownRows = !place.append;
     for (std::size_t i = 1; i < positionRows && ownRows; ++i) ownRows = place.rowLines[i] != place.rowLines[i - 1];
     // Each band starts by folding R - 1 rows it shares with the band before.
@@ -387,9 +404,10 @@ CellmapPtr slide(const Cellmap& input, std::uint32_t R, std::uint32_t C, const C
     const bool oneToOne =
         keep && !allZero && placesOneToOne(colLines, frame.cols) && placesOneToOne(rowLines, frame.rows);
     // Bands of a runner write in place; alone, the rows are appended.
-    const bool append = oneToOne && !(named && core::bandCount(runner, ys.size(), 16) > 1);
+    const TaskRunner bandRunner = named && wordWork(element, R, C) >= kBandWork ? runner : TaskRunner();
+    const bool append = oneToOne && !(named && core::bandCount(bandRunner, ys.size(), 16) > 1);
     std::vector<Cell> cells = append ? core::freshCells(cellCount)
-                              : named ? core::filledCells(cellCount, Cell(), runner)
+                              : named ? core::filledCells(cellCount, Cell(), bandRunner)
                                       : core::filledCells(cellCount, Cell());
     Placement place;
     if (keep) {
@@ -408,7 +426,7 @@ CellmapPtr slide(const Cellmap& input, std::uint32_t R, std::uint32_t C, const C
         // Named operations call nothing a caller could observe, so a frame
         // without cells needs no evaluation at all.
         if (keep && !allZero)
-            slideWords(input, R, C, element, applyOp, accumulateOp, place, ys.size(), xs.size(), runner);
+            slideWords(input, R, C, element, applyOp, accumulateOp, place, ys.size(), xs.size(), bandRunner);
     } else {
         const Cell* const in = &*input.cellBegin();
         const std::vector<std::size_t> offsets = windowOffsets(R, C, cols);

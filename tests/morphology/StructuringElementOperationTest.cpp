@@ -396,7 +396,8 @@ TEST(StructuringElementOperation, NamedOperationsEqualTheirCalls) {
     for (const Named& apply : ops)
         for (const Named& accumulate : ops)
             for (const Resolution& res : resolutions)
-                for (const std::uint32_t size : {1u, 3u, 4u})
+                // 6 x 7 with mixed rows is enough work per position for bands.
+                for (const std::uint32_t size : {1u, 3u, 4u, 6u})
                     for (const bool equalRows : {true, false}) {
                         SCOPED_TRACE(std::string(apply.name) + " / " + accumulate.name + " " + std::to_string(size) +
                                      (equalRows ? " equal rows" : " mixed rows") + " at " +
