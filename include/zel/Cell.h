@@ -16,9 +16,9 @@ public:
     /// All bits clear.
     constexpr Cell() noexcept = default;
     /// Bits taken from the value (bit n has weight 2^n).
-    constexpr Cell(std::uint64_t value) noexcept : m_bits(value) {}  // NOLINT: implicit by design
+    constexpr Cell(std::uint64_t value) noexcept : m_bits(value) {}  // NOLINT(google-explicit-constructor): implicit by design
     /// Bits taken from the bitset.
-    Cell(const std::bitset<64>& bits) noexcept : m_bits(bits) {}  // NOLINT
+    Cell(const std::bitset<64>& bits) noexcept : m_bits(bits) {}  // NOLINT(google-explicit-constructor)
 
     /// Value 0.
     static constexpr Cell zero() noexcept { return Cell(); }

@@ -271,7 +271,7 @@ ErrorStatus CellmapUtils::findUniqueSectionHZ(const CellmapPtr& source, SectionR
         std::fill(holds.begin(), holds.end(), 0);
         std::copy(sourceHolds.begin(), sourceHolds.begin() + s, holds.begin());
         std::copy(sourceHolds.begin() + tail, sourceHolds.end(), holds.begin() + tail);
-        for (std::uint32_t c = 2 * s; c < tail; ++c) holds[c] = test.columnMarked(c, s);
+        for (std::uint32_t c = 2 * s; c < tail; ++c) holds[c] = test.columnMarked(c, s) ? 1 : 0;
         const std::uint32_t longest = longestZeroRun(holds);
         // Longest empty stretch first, then the smaller shift: a later shift
         // replaces the best only with a strictly longer stretch.

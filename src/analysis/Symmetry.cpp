@@ -108,11 +108,13 @@ ErrorStatus mirroredWithMap(const CellmapPtr& grid, Axis axis, bool& symmetric, 
 
 }  // namespace
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the handle by value is the interface
 ErrorStatus CellmapUtils::isHZSymmetric(CellmapPtr grid, bool& symmetric, CellmapPtr& difference,
                                         bool stopAtFirstDifference) {
     return mirroredWithMap(grid, Axis::Horizontal, symmetric, difference, stopAtFirstDifference);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the handle by value is the interface
 ErrorStatus CellmapUtils::isVLSymmetric(CellmapPtr grid, bool& symmetric, CellmapPtr& difference,
                                         bool stopAtFirstDifference) {
     return mirroredWithMap(grid, Axis::Vertical, symmetric, difference, stopAtFirstDifference);
@@ -121,6 +123,7 @@ ErrorStatus CellmapUtils::isVLSymmetric(CellmapPtr grid, bool& symmetric, Cellma
 // The two answers do not depend on stopAtFirstDifference and their maps are
 // never handed out, so both scans run without maps and end at the first
 // failure.
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the handle by value is the interface
 ErrorStatus CellmapUtils::isSymmetric(CellmapPtr grid, unsigned char& symmetry, CellmapPtr& difference,
                                       bool /*stopAtFirstDifference*/) {
     if (!usable(grid)) return ErrorStatus::Failure;

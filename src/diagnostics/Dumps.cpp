@@ -156,6 +156,7 @@ bool dumpHeatmap(const Cellmap& cellmap, const std::string& name, const CellValu
     return dumpHeatmapBMP(cellmap, DebugSettings::getFileName(name, exactName), heat);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the function by value is the interface
 bool dumpHeatmap(const CellmapPtr& cellmap, const std::string& name, CellValueFunction heat, bool exactName) {
     if (!cellmap) return false;
     return dumpHeatmap(*cellmap, name, heat, exactName);

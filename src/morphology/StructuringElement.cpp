@@ -31,9 +31,11 @@ StructuringElement& StructuringElement::operator=(const StructuringElement& othe
 }
 
 StructuringElement& StructuringElement::operator=(StructuringElement&& other) noexcept {
-    Cellmap::operator=(std::move(other));
+    // The centre first: the grid's move leaves it alone, but it reads best
+    // before the source is moved from.
     m_seCenCol = other.m_seCenCol;
     m_seCenRow = other.m_seCenRow;
+    Cellmap::operator=(std::move(other));
     return *this;
 }
 

@@ -30,6 +30,9 @@ StructuringElementOperation::StructuringElementOperation(const StructuringElemen
 
 // std::function::swap is noexcept; swapping with an empty callable both moves
 // the callable in and leaves the source empty, which a plain move does not promise.
+// The grid's move takes only the cells, so the centre and callables are still
+// the source's to read after it.
+// NOLINTBEGIN(bugprone-use-after-move)
 StructuringElementOperation::StructuringElementOperation(StructuringElementOperation&& other) noexcept
     : Cellmap(std::move(other)), m_seCenCol(other.m_seCenCol), m_seCenRow(other.m_seCenRow) {
     m_applyFunction.swap(other.m_applyFunction);
@@ -55,6 +58,7 @@ StructuringElementOperation& StructuringElementOperation::operator=(StructuringE
     }
     return *this;
 }
+// NOLINTEND(bugprone-use-after-move)
 
 StructuringElementOperation::~StructuringElementOperation() = default;
 
@@ -355,7 +359,7 @@ void slideWords(const Cellmap& input, std::uint32_t R, std::uint32_t C, const Ce
     bool ownRows = !place.append;
     for (std::size_t i = 1; i < positionRows && ownRows; ++i) ownRows = place.rowLines[i] != place.rowLines[i - 1];
     // Each band starts by folding R - 1 rows it shares with the band before.
-    const std::size_t bands = ownRows ? core::bandCount(runner, positionRows, std::max<std::size_t>(16, 4 * R)) : 1;
+    const std::size_t bands = ownRows ? core::bandCount(runner, positionRows, std::max<std::size_t>(16, 4 * std::size_t{R})) : 1;
     const Cell* const in = &*input.cellBegin();
     const std::size_t cols = input.cols();
     core::runTasks(runner, bands, [&](std::size_t k) {

@@ -121,7 +121,7 @@ TEST(Cellmap, CopyMoveAndTaggedCopy) {
 
     Cellmap moved(std::move(a));
     EXPECT_EQ(moved.numCells(), 6u);
-    EXPECT_EQ(a.numCells(), 0u);  // NOLINT: the moved-from state is documented
+    EXPECT_EQ(a.numCells(), 0u);  // NOLINT(bugprone-use-after-move): the moved-from state is documented
     EXPECT_EQ(a.rows(), 2u);
     EXPECT_EQ(a.cols(), 3u);
     EXPECT_TRUE(a.isEmpty());
@@ -130,7 +130,7 @@ TEST(Cellmap, CopyMoveAndTaggedCopy) {
     target = std::move(moved);
     EXPECT_EQ(target.rows(), 2u);
     EXPECT_EQ(target.numCells(), 6u);
-    EXPECT_EQ(moved.numCells(), 0u);  // NOLINT
+    EXPECT_EQ(moved.numCells(), 0u);  // NOLINT(bugprone-use-after-move)
     Cellmap& alias = target;
     target = std::move(alias);  // self-move keeps the cells
     EXPECT_EQ(target.numCells(), 6u);
@@ -143,7 +143,7 @@ TEST(Cellmap, MovedFromGridTouchesNothing) {
     Cellmap a(kUnit, 3u, 3u, 0u);
     Cellmap b(std::move(a));
     (void)b;
-    EXPECT_EQ(a.invert(), ErrorStatus::Success);  // NOLINT
+    EXPECT_EQ(a.invert(), ErrorStatus::Success);  // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(a.numCells(), 0u);
     EXPECT_TRUE(a.isBlank());
     EXPECT_EQ(a.numNonEmptyCells(Cell::one()), 0);
