@@ -65,6 +65,7 @@ ZEL_API std::uint32_t dilationMargin(double gap, const Resolution& res);
 /// includes the 8 neighbours, whose squares touch). The result has
 /// m = dilationMargin(gap, res) more rows and columns on every side: its cell
 /// (m, m) is the part's cell (0, 0) and its offsets are the part's minus m.
+/// A gap of 0 and a mask of 0 x 0 give the part unchanged.
 ///
 /// Guarantee: when parts rasterised exactly (rasterisePolygon) are placed
 /// with fitsAt / firstFit of their dilated masks against an Occupancy in
