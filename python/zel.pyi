@@ -585,3 +585,23 @@ class Occupancy:
     def writeTo(self, sheet: Cellmap, value: int) -> None:
         """ValueError for a grid of another size."""
     def placementShift(self, part: PartMask, row: int, col: int) -> Point2: ...
+
+# ---- the nesting engine (when built with ZEL_BUILD_NEST) ---------------------
+
+class NestInputError(ValueError):
+    """An instance the engine refuses; the message names the fault."""
+
+def nest(instance: Union[PathLike, dict], *, time: float = 10.0, seed: int = 1, threads: int = 1,
+         iterations: int = 0, spacing: float = 0.0, rowsAcross: int = 0, improve: bool = True) -> dict:
+    """Nests a strip-packing instance (a path to its JSON file, or the parsed
+    dict) and returns the solution dict {'instance', 'strip_height',
+    'strip_length', 'density', 'placements': [{'item', 'rotation', 'x', 'y'}]}:
+    each outline rotated by `rotation` degrees about (0, 0), then moved by
+    (x, y), lies in the strip and overlaps no other. time bounds the
+    improvement (seconds); iterations > 0 bounds it in moves, so that a seed
+    gives the same result on every run; threads run independent searches;
+    spacing is the least gap between pieces; rowsAcross the cells across the
+    strip (0: chosen); improve=False keeps the constructive placement.
+    Releases the GIL for the whole search."""
+def defaultInstance() -> dict:
+    """The built-in instance of zel-nest (jakobs1)."""

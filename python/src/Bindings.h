@@ -57,5 +57,8 @@ void bindMorphology(py::module_& m);
 void bindUtils(py::module_& m);
 void bindDiagnostics(py::module_& m);
 void bindGeometry(py::module_& m);
+#ifdef ZELPY_WITH_NEST
+void bindNest(py::module_& m);
+#endif
 
 }  // namespace zelpy

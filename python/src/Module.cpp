@@ -35,4 +35,7 @@ PYBIND11_MODULE(zel, m) {
     zelpy::bindUtils(m);
     zelpy::bindDiagnostics(m);
     zelpy::bindGeometry(m);
+#ifdef ZELPY_WITH_NEST
+    zelpy::bindNest(m);
+#endif
 }

@@ -40,8 +40,14 @@ def public(names):
     return {n for n in names if not n.startswith("_") or n == "__version__"}
 
 
+# Present when the module is built with the nesting engine.
+NEST = {"nest", "defaultInstance", "NestInputError"}
+
+
 def test_stub_lists_every_module_name():
     top, members = stub_names()
+    if not hasattr(zel, "nest"):
+        top -= NEST
     assert public(dir(zel)) == public(top)
     for name in public(top):
         obj = getattr(zel, name)
