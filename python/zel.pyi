@@ -592,7 +592,8 @@ class NestInputError(ValueError):
     """An instance the engine refuses; the message names the fault."""
 
 def nest(instance: Union[PathLike, dict], *, time: float = 10.0, seed: int = 1, threads: int = 1,
-         iterations: int = 0, spacing: float = 0.0, rowsAcross: int = 0, improve: bool = True) -> dict:
+         iterations: int = 0, spacing: float = 0.0, rowsAcross: int = 0, improve: bool = True,
+         sheet: Optional[Sequence[float]] = None) -> dict:
     """Nests a strip-packing instance (a path to its JSON file, or the parsed
     dict) and returns the solution dict {'instance', 'strip_height',
     'strip_length', 'density', 'placements': [{'item', 'rotation', 'x', 'y'}]}:
@@ -601,7 +602,10 @@ def nest(instance: Union[PathLike, dict], *, time: float = 10.0, seed: int = 1, 
     improvement (seconds); iterations > 0 bounds it in moves, so that a seed
     gives the same result on every run; threads run independent searches;
     spacing is the least gap between pieces; rowsAcross the cells across the
-    strip (0: chosen); improve=False keeps the constructive placement.
+    strip (0: chosen); improve=False keeps the constructive placement;
+    sheet=(width, height[, count]) nests onto fixed sheets instead (the
+    solution then has 'sheet_width', 'sheet_height', 'sheets_used' and
+    'utilisation', and each placement its 'sheet').
     Releases the GIL for the whole search."""
 def defaultInstance() -> dict:
     """The built-in instance of zel-nest (jakobs1)."""

@@ -83,9 +83,15 @@ def overlap_area(tris_a, tris_b):
 
 
 def check_solution(instance, solution, eps=1e-6):
-    """Raises AssertionError naming the first fault; returns the recomputed density."""
+    """Raises AssertionError naming the first fault; returns the recomputed
+    density. In the sheet form (solution["sheet_width"] present) pieces are
+    checked per sheet and may be left out, never placed beyond demand."""
     items = {item["id"]: item for item in instance["items"]}
-    height, length = instance["strip_height"], solution["strip_length"]
+    sheets = "sheet_width" in solution
+    if sheets:
+        height, length = solution["sheet_height"], solution["sheet_width"]
+    else:
+        height, length = instance["strip_height"], solution["strip_length"]
     counts = {}
     outlines = []
     for p in solution["placements"]:
@@ -96,13 +102,17 @@ def check_solution(instance, solution, eps=1e-6):
         ring = placed(open_ring(item["shape"]["data"]), p["rotation"], p["x"], p["y"])
         for x, y in ring:
             assert -eps <= x <= length + eps and -eps <= y <= height + eps, f"item {p['item']} leaves the strip"
-        outlines.append((ring, triangles(ring)))
+        outlines.append((ring, triangles(ring), p.get("sheet", 0)))
     for item in instance["items"]:
-        assert counts.get(item["id"], 0) == item["demand"], f"item {item['id']}: {counts.get(item['id'], 0)} placed"
-    for (ra, ta), (rb, tb) in ((outlines[i], outlines[j]) for i in range(len(outlines)) for j in range(i)):
+        placed_count = counts.get(item["id"], 0)
+        assert placed_count <= item["demand"] if sheets else placed_count == item["demand"], \
+            f"item {item['id']}: {placed_count} placed"
+    for (ra, ta, sa), (rb, tb, sb) in ((outlines[i], outlines[j]) for i in range(len(outlines)) for j in range(i)):
         tiny = eps * min(abs(signed_area(ra)), abs(signed_area(rb)))
-        assert overlap_area(ta, tb) <= tiny, "two pieces overlap"
-    area = sum(abs(signed_area(ring)) for ring, _ in outlines)
-    density = area / (length * height)
-    assert abs(density - solution["density"]) < 1e-6, (density, solution["density"])
+        assert sa != sb or overlap_area(ta, tb) <= tiny, "two pieces overlap"
+    area = sum(abs(signed_area(ring)) for ring, _, _ in outlines)
+    used = solution["sheets_used"] if sheets else 1
+    density = area / (length * height * used)
+    reported = solution["utilisation"] if sheets else solution["density"]
+    assert abs(density - reported) < 1e-6, (density, reported)
     return density

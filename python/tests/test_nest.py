@@ -54,6 +54,14 @@ def test_nest_a_file(tmp_path):
     assert zel.nest(str(path), improve=False)["placements"]
 
 
+def test_nest_onto_sheets():
+    solution = zel.nest(SMALL, sheet=(8.0, 6.0), improve=False)
+    assert solution["sheets_used"] >= 2 and all("sheet" in p for p in solution["placements"])
+    check_solution(SMALL, solution)
+    with pytest.raises(ValueError, match="sheet must be"):
+        zel.nest(SMALL, sheet=(8.0,))
+
+
 def test_bad_instances():
     broken = json.loads(json.dumps(SMALL))
     broken["items"][0]["demand"] = 0

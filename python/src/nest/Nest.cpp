@@ -7,13 +7,27 @@
 namespace zelpy {
 namespace {
 
-/// The instance's JSON text: a dict (or list) is serialised, anything else
-/// is read as a path (str, bytes or os.PathLike).
-std::string instanceText(const py::object& instance) {
-    if (py::isinstance<py::dict>(instance)) return py::module_::import("json").attr("dumps")(instance).cast<std::string>();
-    py::object path = py::module_::import("pathlib").attr("Path")(py::module_::import("os").attr("fsdecode")(
-        py::module_::import("os").attr("fspath")(instance)));
-    return path.attr("read_text")(py::arg("encoding") = "utf-8").cast<std::string>();
+/// The problem of an instance given as a dict (serialised for the engine's
+/// reader) or as a path (str, bytes or os.PathLike) to its JSON file; a file
+/// whose instance has no name is named after the file, as zel-nest does.
+ZEL::NestProblem problemFrom(const py::object& instance) {
+    if (py::isinstance<py::dict>(instance))
+        return ZEL::parseInstance(py::module_::import("json").attr("dumps")(instance).cast<std::string>());
+    py::object os = py::module_::import("os");
+    py::object path = py::module_::import("pathlib").attr("Path")(os.attr("fsdecode")(os.attr("fspath")(instance)));
+    ZEL::NestProblem problem =
+        ZEL::parseInstance(path.attr("read_text")(py::arg("encoding") = "utf-8").cast<std::string>());
+    if (problem.name.empty()) problem.name = path.attr("stem").cast<std::string>();
+    return problem;
+}
+
+/// sheet=(width, height) or (width, height, count): the fixed-sheet form.
+ZEL::NestSheet sheetFrom(const py::object& sheet) {
+    const auto dims = sheet.cast<py::sequence>();
+    if (dims.size() != 2 && dims.size() != 3)
+        throw py::value_error("sheet must be (width, height) or (width, height, count)");
+    const std::uint32_t count = dims.size() == 3 ? dims[2].cast<std::uint32_t>() : 0;
+    return ZEL::NestSheet{dims[0].cast<double>(), dims[1].cast<double>(), {}, count};
 }
 
 }  // namespace
@@ -23,9 +37,10 @@ void bindNest(py::module_& m) {
     m.def(
          "nest",
          [](const py::object& instance, double time, std::uint64_t seed, unsigned threads, std::uint64_t iterations,
-            double spacing, std::uint32_t rowsAcross, bool improve) {
-             ZEL::NestProblem problem = ZEL::parseInstance(instanceText(instance));
-             problem.spacing = spacing;
+            double spacing, std::uint32_t rowsAcross, bool improve, const py::object& sheet) {
+             ZEL::NestProblem problem = problemFrom(instance);
+             problem.spacing = spacing;  // nest() validates the problem as a whole
+             if (!sheet.is_none()) problem.sheet = sheetFrom(sheet);
              ZEL::NestOptions options;
              options.timeLimit = time;
              options.seed = seed;
@@ -42,13 +57,17 @@ void bindNest(py::module_& m) {
          },
          py::arg("instance"), py::kw_only(), py::arg("time") = 10.0, py::arg("seed") = 1, py::arg("threads") = 1,
          py::arg("iterations") = 0, py::arg("spacing") = 0.0, py::arg("rowsAcross") = 0, py::arg("improve") = true,
+         py::arg("sheet") = py::none(),
          "Nests a strip-packing instance (a path to its JSON file, or the parsed dict) and returns the solution "
          "as a dict {'instance', 'strip_height', 'strip_length', 'density', 'placements': [{'item', "
          "'rotation', 'x', 'y'}]}: each piece's outline rotated by `rotation` degrees about (0, 0), then moved "
          "by (x, y), overlaps no other and lies in the strip. time bounds the improvement in seconds, "
          "iterations (when > 0) bounds it in moves so that a seed gives the same result on every run; threads "
          "run independent searches; spacing is the least gap between pieces; rowsAcross the cells across the "
-         "strip (0: chosen from the pieces); improve=False keeps the constructive placement. Bad input raises "
+         "strip (0: chosen from the pieces); improve=False keeps the constructive placement; sheet=(width, height"
+         "[, count]) nests onto fixed sheets instead (the solution then has 'sheet_width', 'sheet_height', "
+         "'sheets_used' and 'utilisation', and each placement its 'sheet'). Bad "
+         "input raises "
          "NestInputError (a ValueError) naming the fault. Releases the GIL for the whole search (it cannot be "
          "interrupted; time bounds it).")
         .def(
