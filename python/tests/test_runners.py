@@ -46,13 +46,15 @@ def test_runners_give_the_plain_results(inputs, runner):
 
 
 def test_misbehaving_runners(inputs):
-    sheet, op = inputs
+    # The labelling of a sheet of several 64-row bands always uses its runner.
+    sheet, _ = inputs
+    labels = U.explodeCellmapIntoConnectedLoops(sheet, None)[1].cells
     kept = []
 
-    def keeps(count, task):
+    def keeps(count, task):  # runs nothing: the call runs every task itself
         kept.append(task)
 
-    op.diff(sheet, zel.MaskStrategy.Horizontal, None, keeps)
+    np.testing.assert_array_equal(U.explodeCellmapIntoConnectedLoops(sheet, None, keeps)[1].cells, labels)
     assert kept
     with pytest.raises(RuntimeError, match="after its runner returned"):
         kept[0](0)
@@ -61,7 +63,7 @@ def test_misbehaving_runners(inputs):
         task(count)
 
     with pytest.raises(IndexError, match="task index out of range"):
-        op.diff(sheet, zel.MaskStrategy.Horizontal, None, out_of_range)
+        U.explodeCellmapIntoConnectedLoops(sheet, None, out_of_range)
 
     class Stop(Exception):
         pass
