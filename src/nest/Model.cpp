@@ -47,6 +47,21 @@ Orientation orient(const Resolution& res, const Polygon& shape, double degrees, 
     return o;
 }
 
+// The least height each item can take, greatest over the items: what the
+// strip must hold.
+double tallestPiece(const NestProblem& problem) {
+    double tallest = 0.0;
+    for (const NestItem& item : problem.items) {
+        double least = std::numeric_limits<double>::infinity();
+        for (double degrees : item.rotations) {
+            const Area box = bounds(rotated(item.shape, degrees));
+            least = std::min(least, box[1].second - box[0].second);
+        }
+        tallest = std::max(tallest, least);
+    }
+    return tallest;
+}
+
 double minimumSide(const NestItem& item) {
     const Area box = bounds(item.shape);
     return std::min(box[1].first - box[0].first, box[1].second - box[0].second);
@@ -84,9 +99,18 @@ Model::Model(const NestProblem& p, std::uint32_t rows, unsigned halvings) : prob
     } else {
         // The strip holds the whole rows of the round cell size; what is
         // left at the top (less than a cell) stays unused.
-        cellSize = defaultCellSize(p, 12.0) * split;
-        rowsAcross = static_cast<std::uint32_t>(std::floor(across / cellSize));
-        while (rowsAcross * cellSize > across) --rowsAcross;
+        const double round = defaultCellSize(p, 12.0);
+        std::uint32_t roundRows = static_cast<std::uint32_t>(std::floor(across / round));
+        while (roundRows * round > across) --roundRows;
+        // A piece (nearly) as tall as the strip would not fit the whole
+        // rows; then the cells are stretched to fill the strip exactly.
+        if (tallestPiece(p) > roundRows * round * (1.0 - 1e-12)) {
+            roundRows = static_cast<std::uint32_t>(std::ceil(across / round));
+            cellSize = latticeValue(across, roundRows) * split;
+        } else {
+            cellSize = round * split;
+        }
+        rowsAcross = roundRows << halvings;
     }
     const Resolution res(cellSize, MapStrategy::Floor, BBoxStrategy::Default);
     const double halfGap = p.spacing / 2.0;

@@ -116,6 +116,14 @@ TEST(NestEngine, FillsSheetsAroundDefects) {
     EXPECT_EQ(one.sheetsUsed, 1u);
 }
 
+TEST(NestEngine, PlacesPiecesAsTallAsTheStrip) {
+    // 40.004 is no whole number of the round cell sizes the engine prefers.
+    ZEL::NestProblem problem{"full height", 40.004, {{0, rectangle(0, 0, 2, 40.004), 3, {0.0}}}, 0.0, {}};
+    const ZEL::NestSolution s = nestChecked(problem, shortRun(50));
+    EXPECT_EQ(s.placements.size(), 3u);
+    EXPECT_LT(s.length, 6.0 + 3 * s.cellSize);
+}
+
 TEST(NestEngine, RefusesProblemsItCannotSolve) {
     ZEL::NestProblem tall{"tall", 1.0, {{0, rectangle(0, 0, 1, 2), 1, {0.0}}}, 0.0, {}};
     EXPECT_THROW(ZEL::nest(tall, shortRun(1)), ZEL::NestInputError);
