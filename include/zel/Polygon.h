@@ -69,11 +69,13 @@ ZEL_API Area bounds(const Polygon& polygon);
 ///
 /// Failure: an empty handle when the outer ring has fewer than 3 distinct
 /// points, a coordinate is NaN or infinite, the resolution value is not
-/// positive and finite, or no cell meets the interior (zero area, as for
-/// collinear points). Holes with fewer than 3 distinct points or zero area
-/// are ignored. std::length_error when the lattice indices of the polygon's
-/// box do not fit in 32-bit signed offsets or its cells exceed 32-bit counts.
-/// Never a partial grid.
+/// positive and finite, or the outer ring's points all lie on one line
+/// (decided exactly, in lattice units). Holes with fewer than 3 distinct
+/// points or on one line are ignored. A ring that crosses itself is taken
+/// by the even-odd rule (a figure of eight covers both loops, although its
+/// signed area is 0). std::length_error when the lattice indices of the
+/// polygon's box do not fit in 32-bit signed offsets or its cells exceed
+/// 32-bit counts. Never a partial grid.
 ///
 /// Cost: one scanline pass, linear in the box's cells plus the edges and the
 /// cell rows they cross (no per-cell polygon test); edges are sorted once.

@@ -104,14 +104,18 @@ bool finiteRing(const std::vector<Point2>& ring) {
                        [](const Point2& p) { return std::isfinite(p.first) && std::isfinite(p.second); });
 }
 
-double doubledArea(const std::vector<Point2>& ring) {
-    double sum = 0.0;
-    const Point2* prev = &ring.back();
-    for (const Point2& p : ring) {
-        sum += prev->first * p.second - p.first * prev->second;
-        prev = &p;
-    }
-    return sum;
+// Whether every point of the ring lies on one line, decided exactly. Such a
+// ring covers nothing; any other ring does, even one whose signed area
+// cancels out (a figure of eight covers both loops).
+bool collinear(const std::vector<Point2>& ring) {
+    const Point2& a = ring.front();
+    const auto b = std::find_if(ring.begin(), ring.end(), [&a](const Point2& p) { return p != a; });
+    if (b == ring.end()) return true;
+    // (b - a) x (p - a) = (bx - ax)(py - ay) + (ay - by)(px - ax)
+    return std::all_of(ring.begin(), ring.end(), [&](const Point2& p) {
+        return geometry::signOfSumOfProducts(b->first, a.first, p.second, a.second, a.second, b->second, p.first,
+                                             a.first) == 0;
+    });
 }
 
 void appendEdges(const std::vector<Point2>& ring, std::vector<Edge>& edges) {
@@ -253,10 +257,10 @@ CellmapPtr rasterisePolygon(const Resolution& res, const Polygon& polygon, std::
 
     std::vector<std::vector<Point2>> rings;
     rings.push_back(latticeRing(polygon.outer, v));
-    if (rings.front().empty() || doubledArea(rings.front()) == 0.0) return CellmapPtr();
+    if (rings.front().empty() || collinear(rings.front())) return CellmapPtr();
     for (const auto& hole : polygon.holes) {
         std::vector<Point2> ring = latticeRing(hole, v);
-        if (!ring.empty() && doubledArea(ring) != 0.0) rings.push_back(std::move(ring));
+        if (!ring.empty() && !collinear(ring)) rings.push_back(std::move(ring));
     }
 
     double minX = rings.front().front().first, maxX = minX;

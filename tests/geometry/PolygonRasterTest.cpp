@@ -86,6 +86,10 @@ TEST(RasterisePolygon, LiteralCells) {
          MapStrategy::Floor, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, 0, 0},
         // A sliver far thinner than a cell still fills every cell it crosses.
         {"sliver", ring({{0.25, 0.5}, {3.75, 0.5}, {3.75, 0.5 + 1.0 / 1024}}), MapStrategy::Floor, {{1, 1, 1, 1}}, 0, 0},
+        // A figure of eight: signed area 0, yet both loops are covered; the
+        // cells beside the crossing that neither loop reaches stay empty.
+        {"figure of eight", ring({{0, 0}, {4, 4}, {4, 0}, {0, 4}}), MapStrategy::Floor,
+         {{1, 0, 0, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 0, 0, 1}}, 0, 0},
         // Closed ring, clockwise, negative coordinates.
         {"closed clockwise", ring({{-2, -1}, {-2, 0}, {0, 0}, {0, -1}, {-2, -1}}), MapStrategy::Floor, {{1, 1}}, -2, -1},
     };
