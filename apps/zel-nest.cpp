@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
     app.add_option("--seed", seed, "seed of the search (default 1)");
     app.add_option("--threads", threads, "independent searches side by side (default 1)")->check(CLI::Range(1u, 256u));
     app.add_option("--spacing", spacing, "least gap between two pieces, model units")->check(CLI::Range(0.0, 1e9));
-    app.add_option("--sheet", sheet, "nest onto sheets of W x H instead of the strip")->expected(2);
-    app.add_option("--sheets", sheetCount, "with --sheet: at most this many sheets (default: as many as needed)");
+    app.add_option("--sheet", sheet, "nest onto sheets of W x H instead of the strip (or resize the instance's sheet)")
+        ->expected(2);
+    app.add_option("--sheets", sheetCount, "at most this many sheets (default: the instance's count, or as many as needed)");
     app.add_option("--rows", rows, "cells across the strip or sheet height (default: from the pieces)")
         ->check(CLI::Range(8u, 4096u));
     app.add_flag("--constructive", constructive, "the bottom-left construction only, no improvement search");
@@ -134,10 +135,15 @@ int main(int argc, char** argv) {
         try {
             problem = ZEL::parseInstance(builtIn ? ZEL::defaultInstanceJson() : readInstanceFile(instancePath));
             problem.spacing = spacing;
+            // --sheet and --sheets override the instance's sheet; its
+            // defects stay.
             if (!sheet.empty()) {
-                problem.sheet = ZEL::NestSheet{sheet[0], sheet[1], {}, sheetCount};
-                ZEL::validateProblem(problem);
+                if (!problem.sheet) problem.sheet = ZEL::NestSheet{};
+                problem.sheet->width = sheet[0];
+                problem.sheet->height = sheet[1];
             }
+            if (problem.sheet && sheetCount) problem.sheet->count = sheetCount;
+            ZEL::validateProblem(problem);
         } catch (const ZEL::NestInputError& e) {
             throw BadInput{source, e.what()};
         }

@@ -152,7 +152,9 @@ NestSolution nest(const NestProblem& problem, const NestOptions& options);
 /// "items": [{"id", "demand", "allowed_orientations", "shape": {"type":
 /// "simple_polygon", "data": [[x, y], ...]}}]}; shape type "polygon" with
 /// data {"outer": [...], "inner": [[...], ...]} for holes) from text and
-/// validates it (validateProblem, with no sheet). Throws NestInputError on
+/// validates it (validateProblem). An optional "sheet": {"width", "height",
+/// "count", "defects": [[[x, y], ...], ...]} makes it a sheet problem (then
+/// "strip_height" may be left out). Throws NestInputError on
 /// malformed JSON, a missing or wrongly typed field, or any fault
 /// validateProblem finds. Unknown keys are ignored.
 NestProblem parseInstance(const std::string& text);

@@ -94,7 +94,24 @@ NestProblem parseInstance(const std::string& text) {
         if (!doc["name"].is_string()) fail("name", "not a string");
         problem.name = doc["name"].get<std::string>();
     }
-    problem.stripHeight = number(field(doc, "strip_height", "instance"), "strip_height");
+    // Sheet form: {"sheet": {"width", "height", "count", "defects": [rings]}};
+    // the strip height is then not needed.
+    if (doc.contains("sheet")) {
+        const json& sheet = doc["sheet"];
+        NestSheet form;
+        form.width = number(field(sheet, "width", "sheet"), "sheet width");
+        form.height = number(field(sheet, "height", "sheet"), "sheet height");
+        if (sheet.contains("count")) form.count = count(sheet["count"], "sheet count");
+        if (sheet.contains("defects")) {
+            const json& defects = sheet["defects"];
+            if (!defects.is_array()) fail("sheet defects", "not an array of rings");
+            for (std::size_t d = 0; d < defects.size(); ++d)
+                form.defects.push_back(Polygon{ring(defects[d], "sheet defect " + std::to_string(d)), {}});
+        }
+        problem.sheet = std::move(form);
+    }
+    if (!problem.sheet || doc.contains("strip_height"))
+        problem.stripHeight = number(field(doc, "strip_height", "instance"), "strip_height");
     const json& items = field(doc, "items", "instance");
     if (!items.is_array()) fail("items", "not an array");
     if (items.size() > kNestMaxPieces) fail("items", "more than " + std::to_string(kNestMaxPieces) + " items");

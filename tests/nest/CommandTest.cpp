@@ -112,6 +112,8 @@ TEST_F(NestCommand, RefusesBadInputWithOneLineAndStatus2) {
         {"overflowing coordinate", shaped("[[0,0],[1e999,0],[0,1]]"), "malformed JSON: number overflow parsing '1e999'"},
         {"taller than the strip", shaped("[[0,0],[1,0],[1,11],[0,11]]"),
          "item 0 (id 0): is taller than the strip in every allowed orientation"},
+        {"defect of wrong type", R"({"sheet": {"width": 3, "height": 3, "defects": [1]}, "items": []})",
+         "sheet defect 0: not an array of [x, y] points"},
         {"unknown shape type", item(R"("demand": 1, "allowed_orientations": [0], "shape": {"type": "circle", "data": 1})"),
          "item 0 shape type: \"circle\" is not simple_polygon or polygon"},
     };
@@ -124,6 +126,28 @@ TEST_F(NestCommand, RefusesBadInputWithOneLineAndStatus2) {
         EXPECT_EQ(r.err, file + ": " + c.message + "\n");
         EXPECT_FALSE(fs::exists(out));
     }
+}
+
+TEST_F(NestCommand, NestsOntoTheInstancesSheetsAroundItsDefects) {
+    // 3 x 3 sheets whose middle is a defect hold 8 unit squares each.
+    const std::string file = write("sheets.json", R"({"name": "sheets", "items": [{"id": 1, "demand": 9,
+        "allowed_orientations": [0], "shape": {"type": "simple_polygon", "data": [[0,0],[1,0],[1,1],[0,1]]}}],
+        "sheet": {"width": 3, "height": 3, "defects": [[[1,1],[2,1],[2,2],[1,2]]]}})");
+    const std::string out = path("sheets-solution.json");
+    const Outcome r = run({file, "--rows", "12", "--iterations", "20", "--quiet", "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("sheets: 9 of 9 pieces on 2 sheet(s) of 3 x 3"), std::string::npos) << r.out;
+    zeltest::CheckOptions sheetForm;
+    sheetForm.sheetForm = true;
+    sheetForm.sheetWidth = sheetForm.sheetHeight = 3;
+    sheetForm.defects = {{{1, 1}, {2, 1}, {2, 2}, {1, 2}}};
+    const auto report = zeltest::checkSolution(nlohmann::json::parse(zeltest::readText(file)),
+                                               nlohmann::json::parse(zeltest::readText(out)), sheetForm);
+    EXPECT_TRUE(report.ok()) << report.text();
+    // One sheet only: one square left out.
+    const Outcome capped = run({file, "--rows", "12", "--iterations", "20", "--quiet", "--sheets", "1"});
+    ASSERT_EQ(capped.status, 0) << capped.err;
+    EXPECT_NE(capped.out.find("sheets: 8 of 9 pieces on 1 sheet(s)"), std::string::npos) << capped.out;
 }
 
 TEST_F(NestCommand, RefusesBadPathsAndOptions) {
