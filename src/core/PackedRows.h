@@ -1,5 +1,6 @@
 // Rows of one bit per cell: which cells of a grid row are filled (or empty),
-// packed 64 to a word. The fit map and the labelling read grids this way.
+// packed 64 to a word, and reading such a row at any bit offset. The fit
+// map, the labelling and the packed occupancy read grids this way.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,17 @@ namespace ZEL::core {
 inline constexpr std::size_t kWordBits = 64;
 
 inline constexpr std::size_t wordsFor(std::size_t bits) noexcept { return (bits + kWordBits - 1) / kWordBits; }
+
+/// The 64 bits of a row of `words` words from bit index `from` on, as one
+/// word; bits at or past the row's end are 0.
+inline std::uint64_t wordAt(const std::uint64_t* row, std::size_t words, std::uint64_t from) noexcept {
+    const std::uint64_t q = from / kWordBits;
+    const unsigned b = static_cast<unsigned>(from % kWordBits);
+    const std::uint64_t lo = q < words ? row[q] : 0;
+    if (b == 0) return lo;
+    const std::uint64_t hi = q + 1 < words ? row[q + 1] : 0;
+    return (lo >> b) | (hi << (kWordBits - b));
+}
 
 namespace packed_detail {
 

@@ -15,20 +15,7 @@ namespace ZEL::placement {
 
 using core::kWordBits;
 using core::wordsFor;
-
-namespace bitrows_detail {
-
-// Bits of x from bit index `from` on, as one word; bits past the row are 0.
-inline std::uint64_t wordAt(const std::uint64_t* x, std::size_t words, std::uint64_t from) noexcept {
-    const std::uint64_t q = from / kWordBits;
-    const unsigned b = static_cast<unsigned>(from % kWordBits);
-    const std::uint64_t lo = q < words ? x[q] : 0;
-    if (b == 0) return lo;
-    const std::uint64_t hi = q + 1 < words ? x[q + 1] : 0;
-    return (lo >> b) | (hi << (kWordBits - b));
-}
-
-}  // namespace bitrows_detail
+using core::wordAt;
 
 /// The empty cells of a rows x cols grid, one row of `words` words after the
 /// other: bit c % 64 of word c / 64 is set when cell c of the row is empty.
@@ -61,13 +48,13 @@ private:
 /// out(c) = x(c + shift) for the `words` words of a row; bits taken from past
 /// the row are 0. out and x must not overlap.
 inline void shiftedInto(const std::uint64_t* x, std::uint64_t* out, std::size_t words, std::uint64_t shift) noexcept {
-    for (std::size_t i = 0; i < words; ++i) out[i] = bitrows_detail::wordAt(x, words, i * kWordBits + shift);
+    for (std::size_t i = 0; i < words; ++i) out[i] = wordAt(x, words, i * kWordBits + shift);
 }
 
 /// x(c) = x(c) & x(c + shift) in place. Ascending words read only words not
 /// yet rewritten, since the shift never points backwards.
 inline void andShifted(std::uint64_t* x, std::size_t words, std::uint64_t shift) noexcept {
-    for (std::size_t i = 0; i < words; ++i) x[i] &= bitrows_detail::wordAt(x, words, i * kWordBits + shift);
+    for (std::size_t i = 0; i < words; ++i) x[i] &= wordAt(x, words, i * kWordBits + shift);
 }
 
 /// x(c) = x(c) & x(c + 1) & ... & x(c + width - 1), bits past the row being 0,
