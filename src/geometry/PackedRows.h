@@ -1,5 +1,6 @@
 // Rows of one bit per cell, 64 cells a word, as the occupancy and the part
-// masks keep them: packing, reading at any bit offset, runs and ranges.
+// masks keep them: packing by layer mask, runs and ranges (reading at any
+// bit offset is the core rule).
 #pragma once
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 namespace ZEL::geometry {
 
 using core::kWordBits;
+using core::wordAt;
 using core::wordsFor;
 
 inline int popcount(std::uint64_t x) noexcept { return __builtin_popcountll(x); }
@@ -32,17 +34,6 @@ inline void packRow(const Cell* cells, std::uint64_t cols, std::uint64_t mask, s
         for (std::uint64_t k = 0; k < end; ++k) word |= std::uint64_t{(base[k].val() & mask) != 0} << k;
         out[w] = word;
     }
-}
-
-/// The 64 bits of a row starting at bit `from`; bits at or past `words`
-/// words are 0.
-inline std::uint64_t wordAt(const std::uint64_t* row, std::uint64_t words, std::uint64_t from) noexcept {
-    const std::uint64_t q = from / kWordBits;
-    const unsigned b = static_cast<unsigned>(from % kWordBits);
-    const std::uint64_t lo = q < words ? row[q] : 0;
-    if (b == 0) return lo;
-    const std::uint64_t hi = q + 1 < words ? row[q + 1] : 0;
-    return (lo >> b) | (hi << (kWordBits - b));
 }
 
 /// Bits k of a word at `from` that fall on columns below `cols`.
