@@ -55,6 +55,9 @@ double latticeGap(double gap, const Resolution& res) {
 // Whether n (a small whole number) < r * r, exactly: r * r is taken as an
 // exact pair of doubles.
 bool belowSquare(std::uint64_t n, double r) noexcept {
+    // r * r underflows to 0 for r below about 1e-154, while 0 < r^2 still
+    // holds: without this the part's own cells would drop out of its mask.
+    if (n == 0) return r > 0.0;
     const double hi = r * r;
     const double lo = std::fma(r, r, -hi);
     const double d = static_cast<double>(n) - hi;  // exact when n and hi are close; else its sign decides

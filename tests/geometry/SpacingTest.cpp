@@ -36,6 +36,8 @@ TEST(Spacing, DilationGrowsByEveryOffsetCloserThanTheGap) {
     // Any positive gap takes the 8 touching neighbours.
     EXPECT_EQ(maskRows(dilated(one, 0.01, kUnit)), (Rows{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}));
     EXPECT_EQ(maskRows(dilated(one, 1.0, kUnit)), (Rows{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}));
+    // So does a gap whose square in cells underflows (gap / v about 1e-297).
+    EXPECT_EQ(maskRows(dilated(one, 1.0, unitRes(MapStrategy::Round, 1.7e296))), (Rows{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}));
     // 2.5 cells: offset (3, 3) has squares 2 sqrt 2 > 2.5 apart; (3, 2) sqrt 5 < 2.5.
     EXPECT_EQ(maskRows(dilated(one, 2.5, kUnit)), (Rows{
                                                       {0, 1, 1, 1, 1, 1, 0},
