@@ -123,18 +123,21 @@ Model::Model(const NestProblem& p, std::uint32_t rows, unsigned halvings) : prob
         ItemModel m;
         m.id = item.id;
         m.area = area(item.shape);
-        std::uint32_t narrowest = std::numeric_limits<std::uint32_t>::max();
+        std::uint32_t widest = 0;
         for (double degrees : item.rotations) {
             Orientation o = orient(res, item.shape, degrees, halfGap);
             const std::uint32_t rawRows = o.rows - 2 * margin, rawCols = o.cols - 2 * margin;
             if (rawRows > rowsAcross || (sheetForm && rawCols > sheetCols)) continue;
-            narrowest = std::min(narrowest, rawCols);
+            widest = std::max(widest, rawCols);
             m.orientations.push_back(std::move(o));
         }
         if (m.orientations.empty())
             throw NestInputError("item id " + std::to_string(item.id) + ": fits across in no orientation at " +
                                  std::to_string(rowsAcross) + " cells");
-        capacity += static_cast<std::uint64_t>(narrowest + 2 * margin) * item.demand;
+        // The widest orientation, not the narrowest: a construction may turn
+        // a piece wide where that starts further left, and the strip must
+        // still hold every later piece.
+        capacity += static_cast<std::uint64_t>(widest + 2 * margin) * item.demand;
         for (std::uint32_t d = 0; d < item.demand; ++d) pieces.push_back(static_cast<std::uint32_t>(i));
         pieceArea += m.area * item.demand;
         items.push_back(std::move(m));

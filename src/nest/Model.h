@@ -51,7 +51,7 @@ struct Model {
     std::vector<ItemModel> items;
     std::vector<std::uint32_t> pieces;  ///< item index of every piece to place
     double pieceArea = 0.0;             ///< exact area of all pieces
-    std::uint32_t capacityCols = 0;     ///< strip columns that hold every piece in a row
+    std::uint32_t capacityCols = 0;     ///< strip columns that hold every piece in a row, each turned widest
     std::shared_ptr<Cellmap> sheetTemplate;  ///< sheet form: one sheet with its defects, grown frame
     std::shared_ptr<PartMask> defectMask;    ///< sheet form with defects: the template's occupied cells
 

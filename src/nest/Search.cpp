@@ -67,7 +67,8 @@ Result constructStrip(const Model& model, const std::vector<std::uint32_t>& orde
     Layout layout(model, model.capacityCols);
     for (std::uint32_t p : order) {
         const Choice c = firstFitChoice(layout, model.items[model.pieces[p]], score);
-        // The capacity holds every piece side by side, so a first fit exists.
+        // The capacity holds every piece side by side in its widest
+        // orientation, so a first fit exists at or before the right edge.
         if (!c.found) throw std::logic_error("strip capacity too small");
         layout.add(p, c.orientation, c.row, c.col);
     }

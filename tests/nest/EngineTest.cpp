@@ -76,6 +76,19 @@ TEST(NestEngine, SmallInstancesAreFeasibleAndImproveOnTheConstruction) {
     }
 }
 
+// The construction may turn a piece to a wider orientation that starts
+// further left; the strip it builds on must still hold every later piece.
+TEST(NestEngine, ConstructionRoomForPiecesTurnedWide) {
+    ZEL::Polygon triangle{{{-5.5, 9}, {7, -0.5}, {4, -3.5}}, {}};
+    const ZEL::NestProblem problem{
+        "triangles", 16.0, {{0, triangle, 10, {61.08455882359368, 20.346512499441616, 90.0, 2147483648.0}}}, 0.0, {}};
+    ZEL::NestOptions options = shortRun(0);
+    options.improve = false;
+    options.rowsAcross = 8;
+    const ZEL::NestSolution s = nestChecked(problem, options);
+    EXPECT_EQ(s.placements.size(), 10u);
+}
+
 TEST(NestEngine, SameSeedAndIterationsGiveTheSamePlacements) {
     const ZEL::NestProblem problem = instance("jakobs1");
     for (unsigned threads : {1u, 3u}) {
