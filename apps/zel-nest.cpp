@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -32,10 +31,16 @@ std::string readInstanceFile(const std::string& path) {
     if (!in) throw BadInput{path, std::string("cannot be read: ") + std::strerror(errno)};
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec && size > kMaxInstanceBytes) throw BadInput{path, "larger than 64 MiB"};
-    std::ostringstream text;
-    text << in.rdbuf();
+    // A pipe or a device has no size to check first: read at most one byte
+    // past the cap.
+    std::string text;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxInstanceBytes) throw BadInput{path, "larger than 64 MiB"};
+    }
     if (in.bad()) throw BadInput{path, "cannot be read"};
-    return text.str();
+    return text;
 }
 
 // An output is written to a temporary file next to it and renamed into

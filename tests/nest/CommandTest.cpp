@@ -161,6 +161,8 @@ TEST_F(NestCommand, RefusesBadPathsAndOptions) {
     const std::vector<Case> cases = {
         {"unreadable instance", {path("none.json")}, path("none.json") + ": cannot be read: No such file or directory\n"},
         {"instance is a directory", {m_dir.string()}, m_dir.string() + ": is a directory, not an instance file\n"},
+        // A device reports no size; the cap still holds while reading.
+        {"endless instance", {"/dev/zero"}, "/dev/zero: larger than 64 MiB\n"},
         {"unwritable output", {fu, "--out", missing}, missing + ": cannot be written: No such file or directory\n"},
         {"output is a directory", {fu, "--svg", m_dir.string()}, m_dir.string() + ": is a directory\n"},
         {"same file twice", {fu, "--out", path("a"), "--svg", path("a")}, path("a") + ": is also the --out file\n"},
