@@ -1,6 +1,8 @@
 // Fuzz target: a decoded grid put through a chain of in-place and producing
 // operations (transforms, selections, fit search, morphology, analyses, text
-// and image output). Any crash, sanitizer report or hang is a finding.
+// and image output). Any crash, sanitizer report or hang is a finding, and so
+// is a named cell operation's word-parallel slide that differs from the same
+// operation called per cell.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "FuzzCheck.h"
 #include "FuzzInput.h"
 
 using namespace zelfuzz;
@@ -57,6 +60,43 @@ bool remapFits(const Cellmap& g) {
     return 4 * r * r <= kMaxCells && 4 * (r * r + c * c) <= kMaxCells;
 }
 
+CellPairFunction namedOperation(int k) {
+    switch (k) {
+        case 0: return CellAnd{};
+        case 1: return CellOr{};
+        case 2: return CellXor{};
+        default: return CellAndNot{};
+    }
+}
+
+bool sameGrid(const CellmapPtr& a, const CellmapPtr& b) {
+    if (!a || !b) return !a && !b;
+    return a->rows() == b->rows() && a->cols() == b->cols() && a->minXLoc() == b->minXLoc() &&
+           a->minYLoc() == b->minYLoc() && std::equal(a->cellBegin(), a->cellEnd(), b->cellBegin(), b->cellEnd());
+}
+
+// Named cell operations slide word-parallel; wrapped in lambdas the same
+// operations are called per cell. Both, and the word-parallel slide handed a
+// runner that runs its bands in reverse order, must agree bit for bit.
+void runNamedOps(FuzzedDataProvider& in, const CellmapPtr& g, const StructuringElement& se) {
+    const CellPairFunction apply = namedOperation(in.ConsumeIntegralInRange<int>(0, 3));
+    const CellPairFunction fold = namedOperation(in.ConsumeIntegralInRange<int>(0, 3));
+    const StructuringElementOperation fast(se, apply, fold);
+    const StructuringElementOperation plain(se, [apply](Cell a, Cell b) { return apply(a, b); },
+                                            [fold](Cell a, Cell b) { return fold(a, b); });
+    const TaskRunner reverse = [](std::size_t n, const std::function<void(std::size_t)>& task) {
+        for (std::size_t i = n; i-- > 0;) task(i);
+    };
+    const auto strategy = static_cast<MaskStrategy>(in.ConsumeIntegralInRange<std::uint32_t>(0, 4));
+    CellmapPtr a, b, c;
+    const ErrorStatus sa = fast.diff(g, strategy, a), sb = plain.diff(g, strategy, b), sc = fast.diff(g, strategy, c, reverse);
+    ZELFUZZ_CHECK(sa == sb && sa == sc && sameGrid(a, b) && sameGrid(a, c));
+    a = b = c = nullptr;
+    const ErrorStatus ra = fast.reduce(g, strategy, a), rb = plain.reduce(g, strategy, b),
+                      rc = fast.reduce(g, strategy, c, reverse);
+    ZELFUZZ_CHECK(ra == rb && ra == rc && sameGrid(a, b) && sameGrid(a, c));
+}
+
 void runElementOps(FuzzedDataProvider& in, const CellmapPtr& g) {
     StructuringElementPtr se;
     const auto type = static_cast<CellmapUtils::CircularStructuralElementType>(in.ConsumeIntegral<std::uint32_t>());
@@ -84,6 +124,7 @@ void runElementOps(FuzzedDataProvider& in, const CellmapPtr& g) {
         }
     } catch (const std::bad_function_call&) {
     }
+    if (in.ConsumeBool() && slidingFits(*g, *se)) runNamedOps(in, g, *se);
     (void)op.isAlmostSame(g);
     (void)op.overlaping(g);
     StructuringElementOperation moved(std::move(op));
