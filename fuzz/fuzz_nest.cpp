@@ -77,10 +77,8 @@ void nestSmall(FuzzedDataProvider& in, const NestProblem& problem) {
     ZELFUZZ_CHECK(!solutionSvg(problem, s).empty());
 }
 
-// What zel-nest adds to a read instance: --spacing and --sheet W H.
-void commandChecks(FuzzedDataProvider& in, NestProblem problem) {
-    if (in.ConsumeBool()) problem.spacing = in.ConsumeBool() ? pickDouble(in) : in.ConsumeFloatingPointInRange<double>(0.0, 2.0);
-    if (in.ConsumeBool()) problem.sheet = NestSheet{pickDouble(in), pickDouble(in), {}, in.ConsumeIntegralInRange<std::uint32_t>(0, 3)};
+// A refusal is one line; an accepted problem is nested when small.
+void validateThenNest(FuzzedDataProvider& in, const NestProblem& problem) {
     try {
         validateProblem(problem);
     } catch (const NestInputError& e) {
@@ -88,6 +86,13 @@ void commandChecks(FuzzedDataProvider& in, NestProblem problem) {
         return;
     }
     nestSmall(in, problem);
+}
+
+// What zel-nest adds to a read instance: --spacing and --sheet W H.
+void commandChecks(FuzzedDataProvider& in, NestProblem problem) {
+    if (in.ConsumeBool()) problem.spacing = in.ConsumeBool() ? pickDouble(in) : in.ConsumeFloatingPointInRange<double>(0.0, 2.0);
+    if (in.ConsumeBool()) problem.sheet = NestSheet{pickDouble(in), pickDouble(in), {}, in.ConsumeIntegralInRange<std::uint32_t>(0, 3)};
+    validateThenNest(in, problem);
 }
 
 void runText(const std::uint8_t* data, std::size_t size) {
@@ -146,13 +151,7 @@ void runStructured(FuzzedDataProvider& in) {
         if (in.ConsumeBool()) sheet.defects.push_back(Polygon{pickRing(in, wild), {}});
         problem.sheet = sheet;
     }
-    try {
-        validateProblem(problem);
-    } catch (const NestInputError& e) {
-        checkRefusal(e);
-        return;
-    }
-    nestSmall(in, problem);
+    validateThenNest(in, problem);
 }
 
 }  // namespace
