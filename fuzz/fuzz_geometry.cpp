@@ -400,7 +400,9 @@ std::uint64_t bruteOverlap(const Cellmap& sheet, const std::bitset<64>& sm, cons
 }
 
 void runOccupancy(FuzzedDataProvider& in) {
-    const Cellmap sheetGrid = pickBits(in, 40, 140);
+    // Sometimes a sheet of any values and any geometry fields (the fields
+    // play no part in occupancy).
+    const Cellmap sheetGrid = in.ConsumeIntegralInRange<int>(0, 3) == 0 ? *pickGrid(in) : pickBits(in, 40, 140);
     const std::bitset<64> sheetMask(in.ConsumeIntegralInRange<std::uint64_t>(0, 7));
     Cellmap partGrid = pickBits(in, 10, 70);
     if (in.ConsumeBool()) {  // a part drawn as a polygon
@@ -484,6 +486,15 @@ void runOccupancy(FuzzedDataProvider& in) {
         occ.writeTo(out, 4);
         const Occupancy back(out, std::bitset<64>(4));
         ZELFUZZ_CHECK(back.count() == occ.count());
+        // A grid of another size is refused and left as it was.
+        Cellmap other(sheetGrid.res(), sheetGrid.rows() + 1, sheetGrid.cols(), 3u);
+        bool refused = false;
+        try {
+            occ.writeTo(other, 4);
+        } catch (const std::invalid_argument&) {
+            refused = true;
+        }
+        ZELFUZZ_CHECK(refused && other.numNonEmptyCells(Cell::one()) == static_cast<int>(other.numCells()));
     }
     (void)occ.placementShift(part, r, c);
 
