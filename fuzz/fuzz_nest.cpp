@@ -88,10 +88,16 @@ void validateThenNest(FuzzedDataProvider& in, const NestProblem& problem) {
     nestSmall(in, problem);
 }
 
-// What zel-nest adds to a read instance: --spacing and --sheet W H.
+// What zel-nest adds to a read instance: --spacing, --sheet W H and --sheets N.
 void commandChecks(FuzzedDataProvider& in, NestProblem problem) {
     if (in.ConsumeBool()) problem.spacing = in.ConsumeBool() ? pickDouble(in) : in.ConsumeFloatingPointInRange<double>(0.0, 2.0);
-    if (in.ConsumeBool()) problem.sheet = NestSheet{pickDouble(in), pickDouble(in), {}, in.ConsumeIntegralInRange<std::uint32_t>(0, 3)};
+    if (in.ConsumeBool()) {  // --sheet W H overrides the instance's size, keeping its defects
+        NestSheet sheet = problem.sheet.value_or(NestSheet{});
+        sheet.width = pickDouble(in);
+        sheet.height = pickDouble(in);
+        sheet.count = in.ConsumeIntegralInRange<std::uint32_t>(0, 3);
+        problem.sheet = sheet;
+    }
     validateThenNest(in, problem);
 }
 
@@ -108,7 +114,7 @@ void runText(const std::uint8_t* data, std::size_t size) {
         return;
     }
     // What the reader accepts is valid.
-    ZELFUZZ_CHECK(!problem.items.empty() && !problem.sheet);
+    ZELFUZZ_CHECK(!problem.items.empty());
     validateProblem(problem);
     commandChecks(in, problem);
 }
