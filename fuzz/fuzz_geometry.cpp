@@ -57,14 +57,13 @@ std::size_t distinctPoints(const IRing& ring) {
     return seen.size();
 }
 
-std::int64_t twiceSignedArea(const IRing& ring) {
-    std::int64_t s = 0;
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const IPoint& p = ring[i];
-        const IPoint& q = ring[(i + 1) % ring.size()];
-        s += cross(p.x, p.y, q.x, q.y);
-    }
-    return s;
+// Every point of the ring on one line (fewer than 2 distinct points too).
+bool collinear(const IRing& ring) {
+    const auto b = std::find_if(ring.begin(), ring.end(), [&ring](const IPoint& p) { return !(p == ring.front()); });
+    if (b == ring.end()) return true;
+    const IPoint& a = ring.front();
+    return std::all_of(ring.begin(), ring.end(),
+                       [&](const IPoint& p) { return cross(b->x - a.x, b->y - a.y, p.x - a.x, p.y - a.y) == 0; });
 }
 
 void addEdges(const IRing& ring, std::vector<IEdge>& edges) {
@@ -260,19 +259,18 @@ void runExactPolygon(FuzzedDataProvider& in) {
     for (const IRing& h : holes) p.holes.push_back(toModel(h, v, in.ConsumeBool()));
     const CellmapPtr g = rasterisePolygon(res, p, value);
 
-    // Refused: an outer ring of fewer than 3 distinct points or of zero
-    // signed area (collinear points, and also a self-crossing ring whose
-    // lobes cancel, as area() measures it).
-    if (distinctPoints(outer) < 3 || twiceSignedArea(outer) == 0) {
+    // Refused: an outer ring of fewer than 3 distinct points or with every
+    // point on one line (a figure of eight is covered, by the even-odd rule).
+    if (distinctPoints(outer) < 3 || collinear(outer)) {
         ZELFUZZ_CHECK(!g);
         return;
     }
-    // The region: outer ring and the holes that count (3 distinct points and
-    // a non-zero area), even-odd.
+    // The region: outer ring and the holes that count (3 distinct points,
+    // not on one line), even-odd.
     std::vector<IEdge> edges;
     addEdges(outer, edges);
     for (const IRing& h : holes)
-        if (distinctPoints(h) >= 3 && twiceSignedArea(h) != 0) addEdges(h, edges);
+        if (distinctPoints(h) >= 3 && !collinear(h)) addEdges(h, edges);
     bool stacked = false;
     for (std::size_t i = 0; i < edges.size() && !stacked; ++i)
         for (std::size_t j = i + 1; j < edges.size() && !stacked; ++j) stacked = overlapping(edges[i], edges[j]);
