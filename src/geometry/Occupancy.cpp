@@ -108,28 +108,17 @@ Occupancy::Occupancy(const Cellmap& sheet, const std::bitset<64>& mask)
       m_yOrigin(sheet.yOrigin()),
       m_xStep(sheet.cols() > 1 ? sheet.xLength() / static_cast<double>(sheet.cols() - 1) : 0.0),
       m_yStep(sheet.rows() > 1 ? sheet.yLength() / static_cast<double>(sheet.rows() - 1) : 0.0) {
-    const std::uint64_t cells = static_cast<std::uint64_t>(sheet.rows()) * sheet.cols();
-    if (sheet.isEmpty() || sheet.numCells() != cells) return;  // 0 x 0: nothing fits
+    if (!geometry::packGrid(sheet, mask.to_ullong(), m_bits)) return;  // 0 x 0: nothing fits
     m_rows = sheet.rows();
     m_cols = sheet.cols();
     m_words = static_cast<std::uint32_t>(geometry::wordsFor(m_cols));
-    m_bits.assign(static_cast<std::size_t>(m_rows) * m_words, 0);
-    const std::uint64_t bits = mask.to_ullong();
-    for (std::uint32_t r = 0; r < m_rows; ++r)
-        geometry::packRow(&*(sheet.cellBegin() + static_cast<std::ptrdiff_t>(r) * m_cols), m_cols, bits,
-                          m_bits.data() + static_cast<std::size_t>(r) * m_words);
 }
 
 bool Occupancy::test(std::uint32_t row, std::uint32_t col) const noexcept {
-    if (row >= m_rows || col >= m_cols) return false;
-    return (m_bits[static_cast<std::size_t>(row) * m_words + col / kWordBits] >> (col % kWordBits)) & 1u;
+    return geometry::testBit(m_bits, m_words, m_rows, m_cols, row, col);
 }
 
-std::uint64_t Occupancy::count() const noexcept {
-    std::uint64_t n = 0;
-    for (std::uint64_t w : m_bits) n += static_cast<std::uint64_t>(geometry::popcount(w));
-    return n;
-}
+std::uint64_t Occupancy::count() const noexcept { return geometry::countBits(m_bits); }
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include <zel/Cell.h>
+#include <zel/Cellmap.h>
 
+#include "core/GridAccess.h"
 #include "core/PackedRows.h"
 
 namespace ZEL::geometry {
@@ -34,6 +36,33 @@ inline void packRow(const Cell* cells, std::uint64_t cols, std::uint64_t mask, s
         for (std::uint64_t k = 0; k < end; ++k) word |= std::uint64_t{(base[k].val() & mask) != 0} << k;
         out[w] = word;
     }
+}
+
+/// Packs every row of a usable grid into `out` (rows x words words, words =
+/// wordsFor(cols)), selecting the layers of `mask`. False, `out` untouched,
+/// for a grid the core usability test refuses (no cells, or an array that
+/// does not hold rows x cols cells): such a grid packs to 0 x 0.
+inline bool packGrid(const Cellmap& grid, std::uint64_t mask, std::vector<std::uint64_t>& out) {
+    if (!core::usable(grid)) return false;
+    const std::uint64_t rows = grid.rows(), cols = grid.cols(), words = wordsFor(cols);
+    out.assign(static_cast<std::size_t>(rows * words), 0);
+    const Cell* const cells = core::cellsOf(grid);
+    for (std::uint64_t r = 0; r < rows; ++r) packRow(cells + r * cols, cols, mask, out.data() + r * words);
+    return true;
+}
+
+/// Bit (row, col) of packed rows of `words` words; false outside rows x cols.
+inline bool testBit(const std::vector<std::uint64_t>& bits, std::uint64_t words, std::uint64_t rows,
+                    std::uint64_t cols, std::uint64_t row, std::uint64_t col) noexcept {
+    if (row >= rows || col >= cols) return false;
+    return (bits[static_cast<std::size_t>(row * words + col / kWordBits)] >> (col % kWordBits)) & 1u;
+}
+
+/// Number of set bits.
+inline std::uint64_t countBits(const std::vector<std::uint64_t>& bits) noexcept {
+    std::uint64_t n = 0;
+    for (std::uint64_t w : bits) n += static_cast<std::uint64_t>(popcount(w));
+    return n;
 }
 
 /// Bits k of a word at `from` that fall on columns below `cols`.

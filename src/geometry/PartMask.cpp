@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "geometry/PackedRows.h"
 
@@ -21,25 +23,17 @@ PartMask::PartMask(std::uint32_t rows, std::uint32_t cols, std::int32_t minXLoc,
 
 PartMask::PartMask(const Cellmap& part, const std::bitset<64>& mask)
     : m_minXLoc(part.minXLoc()), m_minYLoc(part.minYLoc()) {
-    const std::uint64_t cells = static_cast<std::uint64_t>(part.rows()) * part.cols();
-    if (part.isEmpty() || part.numCells() != cells) return;  // 0 x 0: placed nowhere
+    std::vector<std::uint64_t> bits;
+    if (!geometry::packGrid(part, mask.to_ullong(), bits)) return;  // 0 x 0: placed nowhere
     *this = PartMask(part.rows(), part.cols(), part.minXLoc(), part.minYLoc());
-    const std::uint64_t bits = mask.to_ullong();
-    for (std::uint32_t r = 0; r < m_rows; ++r)
-        geometry::packRow(&*(part.cellBegin() + static_cast<std::ptrdiff_t>(r) * m_cols), m_cols, bits,
-                          m_bits.data() + static_cast<std::size_t>(r) * m_words);
+    m_bits = std::move(bits);
 }
 
 bool PartMask::test(std::uint32_t row, std::uint32_t col) const noexcept {
-    if (row >= m_rows || col >= m_cols) return false;
-    return (m_bits[static_cast<std::size_t>(row) * m_words + col / kWordBits] >> (col % kWordBits)) & 1u;
+    return geometry::testBit(m_bits, m_words, m_rows, m_cols, row, col);
 }
 
-std::uint64_t PartMask::count() const noexcept {
-    std::uint64_t n = 0;
-    for (std::uint64_t w : m_bits) n += static_cast<std::uint64_t>(geometry::popcount(w));
-    return n;
-}
+std::uint64_t PartMask::count() const noexcept { return geometry::countBits(m_bits); }
 
 namespace {
 
