@@ -7,6 +7,9 @@
 #   PKG_CONFIG_MAIN   compiles that file as a C++20 host with the flags
 #                     pkg-config reports for the install, links it with the
 #                     run-time path the README gives, and runs it (EXPECT)
+#   INSTALLED_NEST=ON runs the installed bin/zel-nest on its built-in
+#                     instance (constructions only), with no loader path
+#                     set, and checks the solution file it writes
 # CXX_COMPILER and CXX_FLAGS are the host's; WERROR is passed on. Everything
 # lives under WORK_DIR, which is removed again.
 cmake_minimum_required(VERSION 3.25)
@@ -89,6 +92,19 @@ if(PKG_CONFIG_MAIN)
          -Wl,-rpath,${libdir} -o ${WORK_DIR}/consumer_pc)
     step("run the pkg-config host" ${WORK_DIR}/consumer_pc)
     expect_output("the pkg-config host" "${step_output}")
+  endif()
+endif()
+
+if(INSTALLED_NEST)
+  set(solution ${WORK_DIR}/solution.json)
+  step("run the installed zel-nest" ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
+       ${prefix}/bin/zel-nest --constructive --quiet --out ${solution})
+  if(NOT EXISTS ${solution})
+    fail("the installed zel-nest wrote no ${solution}")
+  endif()
+  file(READ ${solution} solution_text)
+  if(NOT solution_text MATCHES "\"placements\"")
+    fail("the installed zel-nest wrote no placements:\n${solution_text}")
   endif()
 endif()
 
