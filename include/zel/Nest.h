@@ -83,9 +83,11 @@ struct NestOptions {
     /// must be positive or the improvement phase is skipped).
     std::uint64_t maxIterations = 0;
     std::uint64_t seed = 1;
-    /// Independent searches run side by side (seeds derived from seed);
-    /// the best result wins, ties to the lower search index. 1 runs on the
-    /// calling thread only.
+    /// Searches run side by side, seeds derived from seed. In the strip
+    /// form they meet every few hundred moves (the same moves on every run)
+    /// and each goes on from the best layout any of them holds; sheet
+    /// searches run apart. The best result wins, ties to the lower search
+    /// index. 1 runs on the calling thread only.
     unsigned threads = 1;
     /// False: the constructive placement only.
     bool improve = true;
@@ -139,8 +141,9 @@ void validateProblem(const NestProblem& problem);
 /// best kept), then improves it until options.timeLimit or
 /// options.maxIterations (whichever comes first): in the strip form by
 /// squeezing the strip and moving pieces out of overlap, in the sheet form
-/// by a search over the placement order. options.threads independent
-/// searches run on threads of nest()'s own (the core library starts none).
+/// by a search over the placement order. options.threads searches run on
+/// threads of nest()'s own (the core library starts none), sharing their
+/// best strip layout at fixed move counts.
 /// Every placement it returns is feasible in exact geometry, as the rasters
 /// are conservative, up to the rounding of the reported doubles. In the
 /// sheet form pieces that fit on no sheet are left out of placements.

@@ -1,4 +1,4 @@
-// nest(): the model, independent searches on their own threads, progress
+// nest(): the model, searches on their own threads, progress
 // reports from the calling thread, and the best result in model units.
 #include <zel/Nest.h>
 
@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Searches share only this: the best figures for progress lines.
+// The best figures for progress lines, from every search.
 struct Progress {
     std::mutex lock;
     std::condition_variable wake;
@@ -100,15 +100,20 @@ NestSolution nest(const NestProblem& problem, const NestOptions& options) {
     // gives the same result as search 0 of many.
     auto seedOf = [&](unsigned i) { return options.seed + 0x9E3779B97F4A7C15ULL * i; };
 
+    // Strip searches meet every few moves and go on from the best layout
+    // any of them holds; sheet searches run apart.
+    std::unique_ptr<nesting::Team> team;
+    if (threads > 1 && !model.sheetForm) team = std::make_unique<nesting::Team>(threads);
     std::vector<nesting::Result> results(threads);
     std::vector<std::exception_ptr> errors(threads);
     std::vector<std::thread> workers;
     for (unsigned i = 1; i < threads; ++i)
         workers.emplace_back([&, i] {
             try {
-                results[i] = nesting::runSearch(levels, seedOf(i), budget, improved);
+                results[i] = nesting::runSearch(levels, seedOf(i), budget, improved, team.get(), i);
             } catch (...) {
                 errors[i] = std::current_exception();
+                if (team) team->leave(i);
             }
         });
     // Progress lines come from this thread; with one search it is also the
@@ -127,9 +132,10 @@ NestSolution nest(const NestProblem& problem, const NestOptions& options) {
             }
         });
     try {
-        results[0] = nesting::runSearch(levels, seedOf(0), budget, improved);
+        results[0] = nesting::runSearch(levels, seedOf(0), budget, improved, team.get(), 0);
     } catch (...) {
         errors[0] = std::current_exception();
+        if (team) team->leave(0);
     }
     for (std::thread& t : workers) t.join();
     {

@@ -132,6 +132,35 @@ std::vector<std::vector<std::uint32_t>> startOrders(const Model& model) {
             orderBy(model, tallest)};
 }
 
+// Takes the pieces out one at a time, furthest right first, and puts each
+// back at its first exact fit when that ends further left: holes the search
+// left open are filled and the strip's end gets free columns. A few passes,
+// while they gain.
+void compact(Layout& layout) {
+    const Model& model = layout.model();
+    const std::size_t n = model.pieces.size();
+    std::vector<std::size_t> order(n);
+    for (int pass = 0; pass < 4; ++pass) {
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        auto edge = [&](std::size_t p) { return model.rightEdge(layout.orientationOf(p), layout.spot(p).col); };
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return edge(a) > edge(b); });
+        bool gained = false;
+        for (std::size_t p : order) {
+            const Spot old = layout.spot(p);
+            const double before = edge(p);
+            layout.remove(p);
+            const Choice c = firstFitChoice(layout, model.items[model.pieces[p]], Score::RightEdge);
+            if (c.found && c.score < before) {
+                layout.add(p, c.orientation, c.row, c.col);
+                gained = true;
+            } else {
+                layout.add(p, old.orientation, old.row, old.col);
+            }
+        }
+        if (!gained) break;
+    }
+}
+
 // A piece's cells' box in the occupancy frame.
 struct Box {
     std::uint32_t row0, col0, row1, col1;  // one past the last row and column
@@ -152,8 +181,15 @@ struct Candidate {
 class StripSqueeze {
 public:
     StripSqueeze(const Model& model, std::uint64_t seed, const Budget& budget, Result& best,
-                 const std::function<void(const Result&)>& onImproved)
-        : m_model(model), m_random(seed), m_stop(budget, best.iterations), m_best(best), m_onImproved(onImproved) {}
+                 const std::function<void(const Result&)>& onImproved, Team* team, unsigned member)
+        : m_model(model),
+          m_random(seed),
+          m_stop(budget, best.iterations),
+          m_best(best),
+          m_onImproved(onImproved),
+          m_team(team),
+          m_member(member),
+          m_nextMeeting(best.iterations + Team::kMovesPerMeeting) {}
 
     void run() {
         std::uint32_t narrowest = 0;  // no strip is narrower than its widest piece
@@ -163,22 +199,47 @@ public:
             narrowest = std::max(narrowest, w);
         }
         std::uint32_t step = std::max<std::uint32_t>(1, m_best.cols / 50);
-        while (!m_stop.stop()) {
+        while (!halt()) {
+            // A layout adopted from the team is squeezed at the step this
+            // search had reached.
+            m_adopted = false;
             if (m_best.cols <= narrowest || m_best.cols - step < narrowest) {
-                if (step == 1) return;
+                if (step == 1) m_shortest = true;
                 step = 1;
                 continue;
             }
             const std::uint32_t target = m_best.cols - step;
             if (attempt(target)) {
                 step = std::max<std::uint32_t>(1, std::min(step * 2, m_best.cols / 50));
-            } else {
+            } else if (!m_adopted) {
                 step = std::max<std::uint32_t>(1, step / 2);
             }
         }
     }
 
 private:
+    // True when this phase is over. In a team it also meets the others
+    // every Team::kMovesPerMeeting moves, and once its own budget is spent
+    // keeps meeting them until all are; m_adopted is set when a meeting
+    // replaced the best (the attempt on the old one is then dropped).
+    bool halt() {
+        const bool spent = m_shortest || m_stop.stop();
+        if (!m_team) return spent;
+        if (m_over) return true;
+        if (!spent && m_best.iterations < m_nextMeeting) return false;
+        for (;;) {
+            bool adopted = false;
+            const bool goOn = m_team->meet(m_member, m_best, spent, adopted);
+            m_adopted = m_adopted || adopted;
+            m_nextMeeting = m_best.iterations + Team::kMovesPerMeeting;
+            if (!goOn) {
+                m_over = true;
+                return true;
+            }
+            if (!spent) return false;
+        }
+    }
+
     // Squeezes the best layout into target columns and drives the overlap
     // to zero; true (and a new best) when it gets there.
     bool attempt(std::uint32_t target) {
@@ -198,7 +259,7 @@ private:
         std::uint64_t lowest = layout.totalOverlap();
         std::size_t idle = 0;
         for (std::uint64_t moves = 0; layout.totalOverlap() > 0; ++moves) {
-            if (moves >= budget || m_stop.stop()) {
+            if (moves >= budget || halt() || m_adopted) {
                 return false;
             }
             overlapping.clear();
@@ -224,6 +285,7 @@ private:
                 idle = 0;
             }
         }
+        compact(layout);
         Result r = snapshot(layout);
         r.iterations = m_best.iterations;
         r.constructiveLength = m_best.constructiveLength;
@@ -320,6 +382,12 @@ private:
     Result& m_best;
     const std::function<void(const Result&)>& m_onImproved;
     std::vector<Candidate> m_candidates;
+    Team* m_team;
+    unsigned m_member;
+    std::uint64_t m_nextMeeting;
+    bool m_adopted = false;  ///< a meeting replaced m_best
+    bool m_over = false;     ///< the team ended the phase
+    bool m_shortest = false; ///< no strip narrower than the widest piece
     std::vector<std::uint32_t> m_fitBackoff = std::vector<std::uint32_t>(m_model.items.size(), 0);
     std::vector<std::uint32_t> m_skipFit = std::vector<std::uint32_t>(m_model.items.size(), 0);
 };
@@ -364,14 +432,66 @@ Result refined(const Result& coarse, const Model& fine) {
     for (std::size_t p = 0; p < coarse.spots.size(); ++p)
         layout.add(p, coarse.spots[p].orientation, 2 * coarse.spots[p].row, 2 * coarse.spots[p].col);
     if (layout.totalOverlap() != 0) throw std::logic_error("refined layout overlaps");
+    compact(layout);
     Result r = snapshot(layout);
     r.iterations = coarse.iterations;
     r.constructiveLength = coarse.constructiveLength;
     return r;
 }
 
+Team::Team(unsigned members) : m_active(members), m_posted(members, nullptr), m_spent(members, true) {}
+
+bool Team::meet(unsigned member, Result& best, bool spent, bool& adopted) {
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_posted[member] = &best;
+    m_spent[member] = spent;
+    const std::uint64_t generation = m_generation;
+    if (++m_arrived == m_active) {
+        conclude();
+    } else {
+        m_wake.wait(hold, [&] { return m_generation != generation; });
+    }
+    const bool goOn = m_goOn;
+    hold.unlock();
+    // The champion is rewritten only when every member has come to the next
+    // meeting, this one included: reading it here needs no lock.
+    adopted = m_champion.betterThan(best, false);
+    if (adopted) {
+        const std::uint64_t own = best.iterations;
+        best = m_champion;
+        best.iterations = own;
+    }
+    return goOn;
+}
+
+void Team::leave(unsigned member) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_posted[member] = nullptr;
+    m_spent[member] = true;
+    --m_active;
+    if (m_active > 0 && m_arrived == m_active) conclude();
+}
+
+// The last member to arrive: the best posted layout (ties to the lower
+// member) becomes the champion, and the phase ends when all are spent.
+void Team::conclude() {
+    Result* winner = nullptr;
+    bool allSpent = true;
+    for (std::size_t i = 0; i < m_posted.size(); ++i) {
+        if (!m_posted[i]) continue;
+        if (!winner || m_posted[i]->betterThan(*winner, false)) winner = m_posted[i];
+        allSpent = allSpent && m_spent[i];
+        m_posted[i] = nullptr;
+    }
+    if (winner) m_champion = *winner;
+    m_goOn = !allSpent;
+    m_arrived = 0;
+    ++m_generation;
+    m_wake.notify_all();
+}
+
 Result runSearch(const std::vector<const Model*>& levels, std::uint64_t seed, const Budget& budget,
-                 const std::function<void(const Result&)>& onImproved) {
+                 const std::function<void(const Result&)>& onImproved, Team* team, unsigned member) {
     const Model& model = *levels.front();
     const bool sheetForm = model.sheetForm;
     Result best;
@@ -416,7 +536,7 @@ Result runSearch(const std::vector<const Model*>& levels, std::uint64_t seed, co
             best = refined(best, *levels[level]);
             onImproved(best);
         }
-        StripSqueeze(*levels[level], seed + level, phase, best, onImproved).run();
+        StripSqueeze(*levels[level], seed + level, phase, best, onImproved, team, member).run();
     }
     return best;
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "nest/Layout.h"
@@ -39,12 +41,51 @@ struct Budget {
     bool improve = true;
 };
 
+/// Strip searches that run side by side and meet at fixed move counts: at
+/// each meeting the best layout any of them holds becomes everyone's, and
+/// each goes on squeezing it with its own random moves. The meetings fall
+/// on the same moves of every run, so with a move bound the result depends
+/// on the seeds and the member count alone. Thread-safe.
+class Team {
+public:
+    /// Moves every member makes between two meetings.
+    static constexpr std::uint64_t kMovesPerMeeting = 200;
+
+    explicit Team(unsigned members);
+
+    /// Member `member` posts its best and waits for the others. `spent`:
+    /// its budget for the current phase is used up. Afterwards best holds
+    /// the team's best when that is strictly better (its own iteration
+    /// count kept). Returns false when every member is spent (the phase
+    /// ends for all of them at this meeting), true otherwise; adopted says
+    /// whether best was replaced.
+    bool meet(unsigned member, Result& best, bool spent, bool& adopted);
+    /// A member that stops for good (an exception) no longer holds the
+    /// others up.
+    void leave(unsigned member);
+
+private:
+    void conclude();
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    unsigned m_active;
+    unsigned m_arrived = 0;
+    std::uint64_t m_generation = 0;
+    std::vector<Result*> m_posted;
+    std::vector<bool> m_spent;
+    Result m_champion;
+    bool m_goOn = true;
+};
+
 /// Runs one search with its own random sequence over the lattices of
 /// `levels`, coarse to fine (each halving the cells of the one before): the
 /// construction and a share of the budget on the first, the rest on the
 /// next ones, each starting from the layout the one before reached.
 /// onImproved is called with each new best (from the searching thread).
+/// With a team (strip form), member `member` of it meets the others during
+/// each lattice's squeeze.
 Result runSearch(const std::vector<const Model*>& levels, std::uint64_t seed, const Budget& budget,
-                 const std::function<void(const Result&)>& onImproved);
+                 const std::function<void(const Result&)>& onImproved, Team* team = nullptr, unsigned member = 0);
 
 }  // namespace ZEL::nesting

@@ -91,15 +91,31 @@ TEST(NestEngine, ConstructionRoomForPiecesTurnedWide) {
 
 TEST(NestEngine, SameSeedAndIterationsGiveTheSamePlacements) {
     const ZEL::NestProblem problem = instance("jakobs1");
-    for (unsigned threads : {1u, 3u}) {
-        SCOPED_TRACE(threads);
-        ZEL::NestOptions options = shortRun(200);
+    // 3000 moves a search: the strip searches meet and swap layouts a dozen
+    // times, in both lattices.
+    const struct {
+        unsigned threads;
+        std::uint64_t iterations;
+    } cases[] = {{1, 200}, {3, 200}, {4, 3000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.iterations << " moves");
+        ZEL::NestOptions options = shortRun(c.iterations);
         options.seed = 7;
-        options.threads = threads;
+        options.threads = c.threads;
         const ZEL::NestSolution a = nestChecked(problem, options);
         const ZEL::NestSolution b = nestChecked(problem, options);
         EXPECT_EQ(ZEL::solutionJson(problem, a), ZEL::solutionJson(problem, b));
+        EXPECT_EQ(a.iterations, c.threads * c.iterations);
     }
+}
+
+// Searches that meet must all leave when the time runs out, whichever of
+// them sees it first.
+TEST(NestEngine, SearchesThatMeetStopAtTheTimeLimit) {
+    ZEL::NestOptions options;
+    options.timeLimit = 0.3;
+    options.threads = 4;
+    nestChecked(instance("fu"), options);
 }
 
 TEST(NestEngine, KeepsTheSpacing) {
