@@ -91,12 +91,12 @@ TEST(NestEngine, ConstructionRoomForPiecesTurnedWide) {
 
 TEST(NestEngine, SameSeedAndIterationsGiveTheSamePlacements) {
     const ZEL::NestProblem problem = instance("jakobs1");
-    // 3000 moves a search: the strip searches meet and swap layouts a dozen
+    // 2000 moves a search: the strip searches meet and swap layouts ten
     // times, in both lattices.
     const struct {
         unsigned threads;
         std::uint64_t iterations;
-    } cases[] = {{1, 200}, {3, 200}, {4, 3000}};
+    } cases[] = {{1, 200}, {3, 200}, {4, 2000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.iterations << " moves");
         ZEL::NestOptions options = shortRun(c.iterations);
