@@ -34,20 +34,18 @@ void Layout::add(std::size_t piece, std::uint32_t orientation, std::uint32_t row
     s = Spot{orientation, row, col, true};
     const Orientation& o = orientationOf(piece);
     m_occupancy->stamp(*o.mask, row, col);
-    for (std::uint32_t cell : o.cells) {
-        const std::size_t at = static_cast<std::size_t>(row + cell / o.cols) * m_frameCols + col + cell % o.cols;
+    forEachCell(o, row, col, [&](std::size_t at) {
         if (m_count[at]++ > 0) ++m_overlap;
-    }
+    });
 }
 
 void Layout::remove(std::size_t piece) {
     Spot& s = m_spots[piece];
     if (!s.present) return;
     const Orientation& o = orientationOf(piece);
-    for (std::uint32_t cell : o.cells) {
-        const std::size_t at = static_cast<std::size_t>(s.row + cell / o.cols) * m_frameCols + s.col + cell % o.cols;
+    forEachCell(o, s.row, s.col, [&](std::size_t at) {
         if (--m_count[at] > 0) --m_overlap;
-    }
+    });
     m_occupancy->unstamp(*o.mask, s.row, s.col);
     s.present = false;
     stampNeighbours(piece);
@@ -60,13 +58,7 @@ void Layout::stampNeighbours(std::size_t piece) {
     const Orientation& o = orientationOf(piece);
     const std::uint32_t r0 = s.row, r1 = s.row + o.rows, c0 = s.col, c1 = s.col + o.cols;
     bool shared = false;
-    for (std::uint32_t cell : o.cells) {
-        const std::size_t at = static_cast<std::size_t>(r0 + cell / o.cols) * m_frameCols + c0 + cell % o.cols;
-        if (m_count[at] > 0) {
-            shared = true;
-            break;
-        }
-    }
+    forEachCell(o, r0, c0, [&](std::size_t at) { shared = shared || m_count[at] > 0; });
     if (!shared) return;
     for (std::size_t q = 0; q < m_spots.size(); ++q) {
         const Spot& t = m_spots[q];
@@ -84,17 +76,15 @@ std::uint64_t Layout::overlapOf(std::size_t piece) const {
     if (!s.present) return 0;
     const Orientation& o = orientationOf(piece);
     std::uint64_t n = 0;
-    for (std::uint32_t cell : o.cells)
-        n += m_count[static_cast<std::size_t>(s.row + cell / o.cols) * m_frameCols + s.col + cell % o.cols] > 1;
+    forEachCell(o, s.row, s.col, [&](std::size_t at) { n += m_count[at] > 1; });
     return n;
 }
 
 double Layout::weightedOverlap(const Orientation& o, std::uint32_t row, std::uint32_t col) const {
     double cost = 0.0;
-    for (std::uint32_t cell : o.cells) {
-        const std::size_t at = static_cast<std::size_t>(row + cell / o.cols) * m_frameCols + col + cell % o.cols;
+    forEachCell(o, row, col, [&](std::size_t at) {
         if (m_count[at] > 0) cost += static_cast<double>(m_weight[at]);
-    }
+    });
     return cost;
 }
 

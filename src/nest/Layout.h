@@ -62,6 +62,15 @@ public:
 
 private:
     void stampNeighbours(std::size_t piece);
+    /// Calls visit(index into the per-cell arrays) for every cell of
+    /// orientation o at (row, col), row by row.
+    template <class Visit>
+    void forEachCell(const Orientation& o, std::uint32_t row, std::uint32_t col, Visit&& visit) const {
+        for (const CellRun& run : o.runs) {
+            const std::size_t first = static_cast<std::size_t>(row + run.row) * m_frameCols + col + run.col;
+            for (std::size_t at = first; at < first + run.length; ++at) visit(at);
+        }
+    }
 
     const Model* m_model;
     std::uint32_t m_cols, m_rows, m_frameCols;

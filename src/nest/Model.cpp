@@ -42,8 +42,14 @@ Orientation orient(const Resolution& res, const Polygon& shape, double degrees, 
     o.rows = o.mask->rows();
     o.cols = o.mask->cols();
     for (std::uint32_t r = 0; r < o.rows; ++r)
-        for (std::uint32_t c = 0; c < o.cols; ++c)
-            if (o.mask->test(r, c)) o.cells.push_back(r * o.cols + c);
+        for (std::uint32_t c = 0; c < o.cols; ++c) {
+            if (!o.mask->test(r, c)) continue;
+            if (!o.runs.empty() && o.runs.back().row == r && o.runs.back().col + o.runs.back().length == c)
+                ++o.runs.back().length;
+            else
+                o.runs.push_back(CellRun{r, c, 1});
+            ++o.cellCount;
+        }
     return o;
 }
 

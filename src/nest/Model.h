@@ -12,6 +12,13 @@
 
 namespace ZEL::nesting {
 
+/// Filled cells of one raster row, columns col to col + length - 1.
+struct CellRun {
+    std::uint32_t row = 0;
+    std::uint32_t col = 0;
+    std::uint32_t length = 0;
+};
+
 /// One orientation of an item: the rotated outline moved so that its box
 /// starts at (0, 0), its conservative raster there (grown by the spacing
 /// margin), and the exact box size. Placing the raster's cell (0, 0) at
@@ -24,7 +31,8 @@ struct Orientation {
     double height = 0.0;
     std::uint32_t rows = 0;  ///< the grown raster's size in cells
     std::uint32_t cols = 0;
-    std::vector<std::uint32_t> cells;  ///< filled cells of the grown raster, row * cols + col
+    std::vector<CellRun> runs;  ///< filled cells of the grown raster, row by row
+    std::uint64_t cellCount = 0;
     std::shared_ptr<PartMask> mask;
 };
 

@@ -339,9 +339,7 @@ private:
         std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(),
                           [](const Candidate& a, const Candidate& b) { return a.overlap < b.overlap; });
         auto cost = [&](const Spot& s) {
-            const Orientation& o = item.orientations[s.orientation];
-            // The packed count says cheaply where there is nothing to weigh.
-            return occ.overlap(*o.mask, s.row, s.col) == 0 ? 0.0 : layout.weightedOverlap(o, s.row, s.col);
+            return layout.weightedOverlap(item.orientations[s.orientation], s.row, s.col);
         };
         Spot best = ranked[0].spot;
         double bestCost = cost(best);
