@@ -4,6 +4,8 @@
 
 #include "core/Tasks.h"
 
+#include <algorithm>
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -67,9 +69,26 @@ std::vector<Cell> freshCells(std::size_t n, const TaskRunner& runner) {
     return cells;
 }
 
+void appendFilled(std::vector<Cell>& cells, std::size_t n, Cell fill) {
+    // Value-initialised cells are zero, and the compiler turns that loop
+    // into memset; any other fill is copied from a block of 4 KiB.
+    if (fill.none()) {
+        cells.resize(cells.size() + n);
+        return;
+    }
+    constexpr std::size_t kBlock = 512;
+    Cell block[kBlock];
+    std::fill(block, block + std::min(n, kBlock), fill);
+    for (std::size_t left = n; left != 0;) {
+        const std::size_t m = std::min(left, kBlock);
+        cells.insert(cells.end(), block, block + m);
+        left -= m;
+    }
+}
+
 std::vector<Cell> filledCells(std::size_t n, Cell fill, const TaskRunner& runner) {
     std::vector<Cell> cells = freshCells(n, runner);
-    cells.insert(cells.end(), n, fill);
+    appendFilled(cells, n, fill);
     return cells;
 }
 
@@ -82,7 +101,7 @@ std::vector<Cell> freshCells(std::size_t n) {
 
 std::vector<Cell> filledCells(std::size_t n, Cell fill) {
     std::vector<Cell> cells = freshCells(n);
-    cells.insert(cells.end(), n, fill);
+    appendFilled(cells, n, fill);
     return cells;
 }
 

@@ -34,6 +34,13 @@ std::vector<Cell> freshCells(std::size_t n);
 /// runner it is freshCells(n).
 std::vector<Cell> freshCells(std::size_t n, const TaskRunner& runner);
 
+/// Appends n cells of fill to cells (which should have the room reserved).
+/// Written in blocks the C library copies a cache line at a time, or as one
+/// zero fill: a loop of single-cell stores into fresh pages runs several
+/// times slower, because every line is first read in (measured 160 ms for
+/// 250 MiB against 11-15 ms).
+void appendFilled(std::vector<Cell>& cells, std::size_t n, Cell fill);
+
 /// n cells of fill in a fresh array, written once.
 std::vector<Cell> filledCells(std::size_t n, Cell fill);
 /// The same on pages the runner faulted in ahead (see freshCells).

@@ -20,6 +20,33 @@ namespace ZEL::transform {
 
 using core::Lines;
 
+/// The first filled cell of [first, last), or last. Blocks of 8 cells (a
+/// cache line) are tested with one OR, and an empty block costs no branch
+/// per cell.
+inline const Cell* firstFilled(const Cell* first, const Cell* last) noexcept {
+    constexpr std::ptrdiff_t kBlock = 8;
+    for (; last - first >= kBlock; first += kBlock) {
+        std::uint64_t any = 0;
+        for (std::ptrdiff_t k = 0; k < kBlock; ++k) any |= first[k].val();
+        if (any != 0) break;
+    }
+    while (first != last && first->none()) ++first;
+    return first;
+}
+
+/// One past the last filled cell of [first, last), or first when every
+/// cell is empty; the same blocks from the end.
+inline const Cell* filledEnd(const Cell* first, const Cell* last) noexcept {
+    constexpr std::ptrdiff_t kBlock = 8;
+    for (; last - first >= kBlock; last -= kBlock) {
+        std::uint64_t any = 0;
+        for (std::ptrdiff_t k = 1; k <= kBlock; ++k) any |= last[-k].val();
+        if (any != 0) break;
+    }
+    while (last != first && last[-1].none()) --last;
+    return last;
+}
+
 /// Surrounds the rows x cols array with lines of fill. Row-only growth that
 /// fits in the array's spare capacity shifts the cells once inside it; any
 /// other growth builds the new array once at its final size, so that no
@@ -35,7 +62,7 @@ inline void growLines(std::vector<Cell>& cells, std::size_t rows, std::size_t co
         return;
     }
     std::vector<Cell> out = core::freshCells(newRows * newCols);
-    out.insert(out.end(), add.top * newCols, fill);
+    core::appendFilled(out, add.top * newCols, fill);
     if (rowsOnly) {
         out.insert(out.end(), cells.begin(), cells.end());
     } else {
@@ -46,7 +73,7 @@ inline void growLines(std::vector<Cell>& cells, std::size_t rows, std::size_t co
             out.insert(out.end(), add.right, fill);
         }
     }
-    out.insert(out.end(), add.bottom * newCols, fill);
+    core::appendFilled(out, add.bottom * newCols, fill);
     cells.swap(out);
 }
 

@@ -115,7 +115,7 @@ ErrorStatus Cellmap::trim(unsigned char sides) {
     const Cell* cells = m_cells.data();
     auto rowIsEmpty = [&](std::size_t r) {
         const Cell* row = cells + r * cols;
-        return std::none_of(row, row + cols, [](const Cell& c) { return c.any(); });
+        return transform::firstFilled(row, row + cols) == row + cols;
     };
     // All four counts are taken first, each on the grid the earlier sides
     // leave, and the lines then go in one removal. Columns are counted row
@@ -130,9 +130,7 @@ ErrorStatus Cellmap::trim(unsigned char sides) {
         std::size_t lead = cols;  // every column is empty when no row is left
         for (std::size_t r = firstRow; r < endRow && lead > 0; ++r) {
             const Cell* row = cells + r * cols;
-            std::size_t c = 0;
-            while (c < lead && row[c].none()) ++c;
-            lead = c;
+            lead = static_cast<std::size_t>(transform::firstFilled(row, row + lead) - row);
         }
         cut.left = lead;
     }
@@ -140,9 +138,8 @@ ErrorStatus Cellmap::trim(unsigned char sides) {
         std::size_t trail = cols - cut.left;
         for (std::size_t r = firstRow; r < endRow && trail > 0; ++r) {
             const Cell* rowEnd = cells + r * cols + cols;
-            std::size_t c = 0;
-            while (c < trail && rowEnd[-1 - static_cast<std::ptrdiff_t>(c)].none()) ++c;
-            trail = c;
+            const Cell* from = rowEnd - static_cast<std::ptrdiff_t>(trail);
+            trail = static_cast<std::size_t>(rowEnd - transform::filledEnd(from, rowEnd));
         }
         cut.right = trail;
     }

@@ -140,6 +140,68 @@ Cellmap referenceTranspose(const Cellmap& g, bool asRotate90) {
     return out;
 }
 
+// The same rule without the padded grid, for sizes whose padded grid would
+// not fit in a test: the targets' box from a first walk, the cells mapped
+// into a grid of that box in row-major order (later cells overwrite), and
+// the pad's and the trim's frame arithmetic written out. It is checked
+// against referenceRotate on the small sizes.
+Cellmap boxReferenceRotate(const Cellmap& g, double angle) {
+    const std::int64_t n = std::max(g.rows(), g.cols());
+    const std::int64_t R = g.rows() + 2 * n, C = g.cols() + 2 * n;
+    const std::int64_t hr = R / 2, hc = C / 2;
+    const double s = std::sin(angle), c = std::cos(angle);
+    auto target = [&](std::uint32_t i, std::uint32_t j, std::int64_t& nr, std::int64_t& nc) {
+        const double f = static_cast<double>(hr - (std::int64_t{i} + n));
+        const double e = static_cast<double>(hc - (std::int64_t{j} + n));
+        nr = hr + static_cast<std::int64_t>(std::trunc(e * s + f * c));
+        nc = hc + static_cast<std::int64_t>(std::trunc(e * c - f * s));
+        return nr >= 0 && nr < R && nc >= 0 && nc < C;
+    };
+    std::int64_t top = R, bottom = -1, left = C, right = -1;
+    for (std::uint32_t i = 0; i < g.rows(); ++i)
+        for (std::uint32_t j = 0; j < g.cols(); ++j) {
+            std::int64_t nr, nc;
+            if (g.getCell(i, j).any() && target(i, j, nr, nc)) {
+                top = std::min(top, nr), bottom = std::max(bottom, nr);
+                left = std::min(left, nc), right = std::max(right, nc);
+            }
+        }
+    // A blank result loses every row, then every column.
+    std::int64_t cutTop = R, cutBottom = 0, cutLeft = C, cutRight = 0;
+    if (bottom >= 0) cutTop = top, cutBottom = R - 1 - bottom, cutLeft = left, cutRight = C - 1 - right;
+    const double value = g.res().value(), step = static_cast<double>(n) * value;
+    double xLength = g.xLength(), yLength = g.yLength();
+    yLength += step;
+    yLength += step;
+    xLength += step;
+    xLength += step;
+    double xOrigin = g.xOrigin() - step, yOrigin = g.yOrigin() - step;
+    std::int32_t minX = shifted(g.minXLoc(), -n), minY = shifted(g.minYLoc(), -n);
+    if (cutTop != 0) {
+        yLength -= static_cast<double>(cutTop) * value;
+        minY = shifted(minY, cutTop);
+        yOrigin += static_cast<double>(cutTop) * value;
+    }
+    if (cutBottom != 0) yLength -= static_cast<double>(cutBottom) * value;
+    if (cutLeft != 0) {
+        xLength -= static_cast<double>(cutLeft) * value;
+        minX = shifted(minX, cutLeft);
+        xOrigin += static_cast<double>(cutLeft) * value;
+    }
+    if (cutRight != 0) xLength -= static_cast<double>(cutRight) * value;
+    const auto rows = static_cast<std::uint32_t>(R - cutTop - cutBottom);
+    const auto cols = static_cast<std::uint32_t>(C - cutLeft - cutRight);
+    Cellmap out(g.res(), rows, cols, minX, minY, xOrigin, yOrigin, xLength, yLength, 0u);
+    for (std::uint32_t i = 0; i < g.rows(); ++i)
+        for (std::uint32_t j = 0; j < g.cols(); ++j) {
+            std::int64_t nr, nc;
+            if (g.getCell(i, j).any() && target(i, j, nr, nc))
+                out.getCell(static_cast<std::uint32_t>(nr - top), static_cast<std::uint32_t>(nc - left)) =
+                    g.getCell(i, j);
+        }
+    return out;
+}
+
 // count lines of fill on each chosen side, the old cells in the middle.
 Cellmap referencePadd(const Cellmap& g, std::uint32_t count, unsigned char sides, std::uint64_t fill) {
     auto lines = [&](unsigned char side) { return (sides & side) ? count : 0u; };
@@ -179,6 +241,36 @@ TEST(AgainstReference, RotateMatchesPadMapTrim) {
                 Cellmap got = g;
                 ASSERT_EQ(got.rotate(angle), ErrorStatus::Success);
                 EXPECT_TRUE(sameGrid(got, referenceRotate(g, angle))) << label(g) << " angle " << angle;
+            }
+        }
+    }
+}
+
+// Turned boxes of up to a few million cells are written in many bands of
+// output rows, each taking a run from every source row that crosses it; the
+// angles include the ones near multiples of a quarter turn, where a source
+// row's targets fall into one output row or one output column.
+TEST(AgainstReference, RotateMatchesAcrossBandsOfOutputRows) {
+    RandomGrids random(21);
+    const double angles[] = {0.5,        -2.1,           kPi / 4,         0.1,          1e-9,
+                             -1e-12,     kPi / 2 + 1e-9, kPi / 2 - 1e-12, kPi - 1e-9,   -kPi + 1e-12,
+                             3 * kPi / 2, -kPi / 2 - 1e-9, 2 * kPi,        2.8};
+    // The box reference agrees with the padded one where that fits.
+    for (auto [rows, cols] : sizes())
+        for (double angle : {0.5, kPi / 2 + 1e-9, 1e-9, -2.1}) {
+            const Cellmap g = random.make(rows, cols);
+            EXPECT_TRUE(sameGrid(boxReferenceRotate(g, angle), referenceRotate(g, angle)))
+                << label(g) << " angle " << angle;
+        }
+    for (auto [rows, cols] : {std::make_pair(600u, 700u), {1000u, 9u}, {9u, 1000u}, {300u, 2000u}, {2000u, 300u}}) {
+        for (int k = 0; k < 2; ++k) {
+            Cellmap g = random.make(rows, cols);
+            while (g.isEmpty()) g = random.make(rows, cols);
+            for (double angle : angles) {
+                if (rows * cols > 100000u && k == 1 && angle != 0.5) continue;
+                Cellmap got = g;
+                ASSERT_EQ(got.rotate(angle), ErrorStatus::Success);
+                EXPECT_TRUE(sameGrid(got, boxReferenceRotate(g, angle))) << label(g) << " angle " << angle;
             }
         }
     }
