@@ -5,6 +5,8 @@
 #include "core/Tasks.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -83,6 +85,18 @@ void appendFilled(std::vector<Cell>& cells, std::size_t n, Cell fill) {
         const std::size_t m = std::min(left, kBlock);
         cells.insert(cells.end(), block, block + m);
         left -= m;
+    }
+}
+
+void appendCells(std::vector<Cell>& cells, const Cell* first, const Cell* last) {
+    static_assert(std::is_trivially_copyable<Cell>::value, "cells are copied as bytes");
+    constexpr std::ptrdiff_t kStep = 4096;
+    while (first != last) {
+        const std::ptrdiff_t m = std::min(kStep, last - first);
+        const std::size_t at = cells.size();
+        cells.resize(at + static_cast<std::size_t>(m));
+        std::memcpy(static_cast<void*>(cells.data() + at), first, static_cast<std::size_t>(m) * sizeof(Cell));
+        first += m;
     }
 }
 

@@ -41,6 +41,13 @@ std::vector<Cell> freshCells(std::size_t n, const TaskRunner& runner);
 /// 250 MiB against 11-15 ms).
 void appendFilled(std::vector<Cell>& cells, std::size_t n, Cell fill);
 
+/// Appends the cells [first, last) to cells (which should have the room
+/// reserved) with memcpy, in steps of 32 KiB that are first zeroed while
+/// they are in cache: std::vector copies cells one at a time (a Cell is
+/// trivially copyable but not trivial), which into fresh pages reads every
+/// line in first. first..last must not lie in cells' own storage.
+void appendCells(std::vector<Cell>& cells, const Cell* first, const Cell* last);
+
 /// n cells of fill in a fresh array, written once.
 std::vector<Cell> filledCells(std::size_t n, Cell fill);
 /// The same on pages the runner faulted in ahead (see freshCells).

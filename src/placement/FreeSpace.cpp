@@ -197,10 +197,9 @@ CellmapPtr Cellmap::getFitCells(std::uint32_t partRows, std::uint32_t partCols) 
     const std::uint64_t lastWordMask =
         cols % placement::kWordBits == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (cols % placement::kWordBits)) - 1;
 
-    // Each row of the map is put together in a buffer that stays in the cache
-    // and appended once: no map cell is written twice.
+    // Each row of the map is appended and filled in while it is in cache.
     std::vector<std::uint64_t> across(words), down(words), occupied(words), corner(words);
-    std::vector<Cell> fitRow(words * placement::kWordBits);
+    std::vector<Cell> fitTail(placement::kWordBits);
     std::vector<Cell> cells = core::freshCells(rows * cols);
     for (std::size_t r = 0; r < rows; ++r) {
         // Reading the sheet only as far as this row needs keeps its reads
@@ -225,9 +224,19 @@ CellmapPtr Cellmap::getFitCells(std::uint32_t partRows, std::uint32_t partCols) 
         } else {
             std::fill(corner.begin(), corner.end(), 0);
         }
-        for (std::size_t w = 0; w < words; ++w)
-            putFitCells(~across[w], ~down[w], corner[w], fitRow.data() + w * placement::kWordBits);
-        cells.insert(cells.end(), fitRow.begin(), fitRow.begin() + static_cast<std::ptrdiff_t>(cols));
+        // Whole words go straight into the map's new row, zeroed first while
+        // it is in cache (a fresh page takes whole lines faster than single
+        // cells); a part word goes through the buffer.
+        const std::size_t whole = cols / placement::kWordBits;
+        const std::size_t at = cells.size();
+        core::appendFilled(cells, whole * placement::kWordBits, Cell{});
+        Cell* const out = cells.data() + at;
+        for (std::size_t w = 0; w < whole; ++w)
+            putFitCells(~across[w], ~down[w], corner[w], out + w * placement::kWordBits);
+        if (whole != words) {
+            putFitCells(~across[whole], ~down[whole], corner[whole], fitTail.data());
+            core::appendCells(cells, fitTail.data(), fitTail.data() + cols % placement::kWordBits);
+        }
     }
 
     return core::Adopt::handle(m_resolution, core::Frame::of(*this), std::move(cells));
