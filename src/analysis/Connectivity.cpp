@@ -281,17 +281,18 @@ void labelRow(const FilledBits& bits, std::size_t r, std::size_t cols, std::size
     }
 }
 
-// The result's cells: every row is put together in a buffer and appended to
-// a fresh array, so each cell is written once. (Bands writing in place would
-// need the array filled with zeros first, on one thread, and measured
-// slower than this; a runner's threads fault the array's pages in ahead.)
+// The result's cells: every row is appended to a fresh array as zeros,
+// which a fresh page takes a line at a time, and labelled while it is in
+// cache. (Bands writing in place would need the whole array filled with
+// zeros first, on one thread, and measured slower than this; a runner's
+// threads fault the array's pages in ahead.)
 std::vector<Cell> labelCells(const FilledBits& bits, std::size_t rows, std::size_t cols, std::size_t blockCols,
                              const std::uint32_t* blockFinal, const TaskRunner& runner) {
     std::vector<Cell> cells = core::freshCells(rows * cols, runner);
-    std::vector<Cell> line(cols);
     for (std::size_t r = 0; r < rows; ++r) {
-        labelRow(bits, r, cols, blockCols, blockFinal, line.data());
-        cells.insert(cells.end(), line.begin(), line.end());
+        const std::size_t at = cells.size();
+        core::appendFilled(cells, cols, Cell{});
+        labelRow(bits, r, cols, blockCols, blockFinal, cells.data() + at);
     }
     return cells;
 }

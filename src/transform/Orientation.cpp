@@ -361,8 +361,8 @@ CellmapPtr Cellmap::slice(std::uint32_t rowBegin, std::uint32_t rowEnd, std::uin
     const std::size_t width = colEnd - colBegin;
     std::vector<Cell> cells = core::freshCells(static_cast<std::size_t>(rowEnd - rowBegin) * width);
     for (std::size_t r = rowBegin; r < rowEnd && width != 0; ++r) {
-        const auto row = m_cells.begin() + static_cast<std::ptrdiff_t>(r * m_cols + colBegin);
-        cells.insert(cells.end(), row, row + static_cast<std::ptrdiff_t>(width));
+        const Cell* row = m_cells.data() + r * m_cols + colBegin;
+        core::appendCells(cells, row, row + width);
     }
     const core::Frame frame = core::Frame::lattice(m_resolution, rowEnd - rowBegin, colEnd - colBegin,
                                                    core::shiftLoc(m_minXLoc, colBegin),
