@@ -269,15 +269,26 @@ void rankSets(const FilledBits& bits, std::size_t rows, std::size_t words, std::
     }
 }
 
-// Row r of the result: each filled cell the final label of its block, each
-// empty cell 0.
+// Row r of the result, whose cells arrive as 0: each filled cell the final
+// label of its block. A word of 64 empty cells is skipped and a word of 64
+// filled ones copies labels without testing bits, which is most of a sheet
+// of large parts.
 void labelRow(const FilledBits& bits, std::size_t r, std::size_t cols, std::size_t blockCols,
               const std::uint32_t* blockFinal, Cell* line) noexcept {
     const std::uint64_t* const row = bits.row(static_cast<std::ptrdiff_t>(r));
     const std::uint32_t* const lab = blockFinal + (r / 2) * blockCols;
-    for (std::size_t c = 0; c < cols; ++c) {
-        const std::uint64_t on = (row[c / kWordBits] >> (c % kWordBits)) & 1u;
-        line[c] = Cell(lab[c / 2] & (std::uint64_t{0} - on));
+    for (std::size_t c0 = 0; c0 < cols; c0 += kWordBits) {
+        const std::uint64_t word = row[c0 / kWordBits];
+        if (word == 0) continue;
+        const std::size_t end = std::min(cols, c0 + kWordBits);
+        if (word == ~std::uint64_t{0}) {
+            for (std::size_t c = c0; c < end; ++c) line[c] = Cell(lab[c / 2]);
+            continue;
+        }
+        for (std::size_t c = c0; c < end; ++c) {
+            const std::uint64_t on = (word >> (c - c0)) & 1u;
+            line[c] = Cell(lab[c / 2] & (std::uint64_t{0} - on));
+        }
     }
 }
 
