@@ -75,7 +75,9 @@ struct NestOptions {
     /// lattice; 0 picks a round cell size from the pieces (about 12 cells
     /// across the median piece's narrow side, 96 to 512 rows). The later
     /// part of a strip search runs on a lattice of half that cell size
-    /// while that has at most 1024 rows.
+    /// while that has at most 1024 rows, and its last part on one of a
+    /// quarter (within 1024 rows) where the pieces still lose more than
+    /// 2.5 % of their area to the half-size cells.
     std::uint32_t rowsAcross = 0;
     /// Wall-clock budget of the improvement phase, seconds (<= 0: none).
     double timeLimit = 10.0;

@@ -68,13 +68,17 @@ NestProgress figures(const nesting::Result& r, Clock::time_point start) {
 NestSolution nest(const NestProblem& problem, const NestOptions& options) {
     validateProblem(problem);
     const Clock::time_point start = Clock::now();
-    // Two lattices: the search's coarse one, and one of half its cell size
-    // (while that stays within 1024 rows) for the second phase.
+    // The search's coarse lattice, one of half its cell size, and where the
+    // pieces still lose more than kCellLoss of their area to the cells of
+    // that one, one of a quarter (each within 1024 rows): the later phases
+    // run on them.
+    constexpr double kCellLoss = 0.025;
     const nesting::Model model(problem, options.rowsAcross, 0);
     std::vector<std::unique_ptr<nesting::Model>> finer;
     std::vector<const nesting::Model*> levels{&model};
-    if (!model.sheetForm && model.rowsAcross * 2 <= 1024) {
-        finer.push_back(std::make_unique<nesting::Model>(problem, options.rowsAcross, 1));
+    for (unsigned h = 1; h <= 2 && !model.sheetForm && (model.rowsAcross << h) <= 1024; ++h) {
+        if (h == 2 && levels.back()->rasterShare >= 1.0 - kCellLoss) break;
+        finer.push_back(std::make_unique<nesting::Model>(problem, options.rowsAcross, h));
         levels.push_back(finer.back().get());
     }
     nesting::Budget budget;

@@ -124,6 +124,7 @@ Model::Model(const NestProblem& p, std::uint32_t rows, unsigned halvings) : prob
     if (sheetForm) sheetCols = static_cast<std::uint32_t>(std::floor(p.sheet->width / cellSize));
 
     std::uint64_t capacity = 0;
+    double rasterCells = 0.0;
     for (std::size_t i = 0; i < p.items.size(); ++i) {
         const NestItem& item = p.items[i];
         ItemModel m;
@@ -146,11 +147,13 @@ Model::Model(const NestProblem& p, std::uint32_t rows, unsigned halvings) : prob
         capacity += static_cast<std::uint64_t>(widest + 2 * margin) * item.demand;
         for (std::uint32_t d = 0; d < item.demand; ++d) pieces.push_back(static_cast<std::uint32_t>(i));
         pieceArea += m.area * item.demand;
+        rasterCells += static_cast<double>(m.orientations.front().cellCount) * item.demand;
         items.push_back(std::move(m));
     }
     if (capacity > std::numeric_limits<std::int32_t>::max() / 2)
         throw NestInputError("the strip would need more than 2^30 cells at this cell size");
     capacityCols = static_cast<std::uint32_t>(capacity);
+    rasterShare = pieceArea / (rasterCells * cellSize * cellSize);
 
     if (sheetForm) {
         sheetTemplate = std::make_shared<Cellmap>(blankFrame(sheetCols));

@@ -59,6 +59,9 @@ struct Model {
     std::vector<ItemModel> items;
     std::vector<std::uint32_t> pieces;  ///< item index of every piece to place
     double pieceArea = 0.0;             ///< exact area of all pieces
+    /// Exact area of all pieces over the area of their cells (first
+    /// orientation each): what the lattice leaves of the density.
+    double rasterShare = 0.0;
     std::uint32_t capacityCols = 0;     ///< strip columns that hold every piece in a row, each turned widest
     std::shared_ptr<Cellmap> sheetTemplate;  ///< sheet form: one sheet with its defects, grown frame
     std::shared_ptr<PartMask> defectMask;    ///< sheet form with defects: the template's occupied cells
