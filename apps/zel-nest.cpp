@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
                    "stop each search after this many moves: with it the result depends on the seed and the thread "
                    "count only");
     app.add_option("--seed", seed, "seed of the search (default 1)");
-    app.add_option("--threads", threads, "independent searches side by side (default 1)")->check(CLI::Range(1u, 256u));
+    app.add_option("--threads", threads, "searches side by side that share their best layout (default 1)")->check(CLI::Range(1u, 256u));
     app.add_option("--spacing", spacing, "least gap between two pieces, model units")->check(CLI::Range(0.0, 1e9));
     app.add_option("--sheet", sheet, "nest onto sheets of W x H instead of the strip (or resize the instance's sheet)")
         ->expected(2);

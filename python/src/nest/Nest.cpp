@@ -63,11 +63,11 @@ void bindNest(py::module_& m) {
          "'rotation', 'x', 'y'}]}: each piece's outline rotated by `rotation` degrees about (0, 0), then moved "
          "by (x, y), overlaps no other and lies in the strip. time bounds the improvement in seconds, "
          "iterations (when > 0) bounds it in moves so that a seed gives the same result on every run; threads "
-         "run independent searches; spacing is the least gap between pieces; rowsAcross the cells across the "
-         "strip (0: chosen from the pieces); improve=False keeps the constructive placement; sheet=(width, height"
-         "[, count]) nests onto fixed sheets instead (the solution then has 'sheet_width', 'sheet_height', "
-         "'sheets_used' and 'utilisation', and each placement its 'sheet'). Bad "
-         "input raises "
+         "run searches that share their best layout every few hundred moves; spacing is the least gap between "
+         "pieces; rowsAcross the cells across the strip (0: chosen from the pieces); improve=False keeps the "
+         "constructive placement; sheet=(width, height[, count]) nests onto fixed sheets instead (the "
+         "solution then has 'sheet_width', 'sheet_height', 'sheets_used' and 'utilisation', and each "
+         "placement its 'sheet'). Bad input raises "
          "NestInputError (a ValueError) naming the fault. Releases the GIL for the whole search (it cannot be "
          "interrupted; time bounds it).")
         .def(
