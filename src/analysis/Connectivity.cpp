@@ -162,6 +162,8 @@ constexpr std::array<unsigned char, 1024> blockDecisions() {
 
 constexpr std::array<unsigned char, 1024> kBlockDecision = blockDecisions();
 
+constexpr std::size_t kBlocksPerWord = kWordBits / 2;
+
 // First pass over the blocks of block rows [firstBlockRow, endBlockRow): each
 // non-empty block takes the label of a touching earlier block (left, back-left,
 // back, back-right, the touching pixels tested per pair) or opens one, and
@@ -181,6 +183,15 @@ void scanBlocks(const FilledBits& bits, std::size_t blockCols, std::size_t first
         for (std::size_t bc = 0; bc < blockCols; ++bc) {
             const std::size_t c = 2 * bc;
             const auto shift = static_cast<unsigned>(c % kWordBits);
+            // A word of both rows without a filled cell: its 32 blocks are
+            // empty, and the next block sees only the up row's last bit.
+            if (shift == 0 && bc + kBlocksPerWord <= blockCols && (top[c / kWordBits] | bottom[c / kWordBits]) == 0) {
+                std::fill(lab + bc, lab + bc + kBlocksPerWord, 0u);
+                leftColumn = 0;
+                upLeft = static_cast<unsigned>(up[c / kWordBits] >> (kWordBits - 1)) << 6;
+                bc += kBlocksPerWord - 1;
+                continue;
+            }
             const auto t = static_cast<unsigned>((top[c / kWordBits] >> shift) & 3u);
             const auto b = static_cast<unsigned>((bottom[c / kWordBits] >> shift) & 3u);
             const auto u = static_cast<unsigned>((up[c / kWordBits] >> shift) & 3u);

@@ -245,6 +245,48 @@ TEST(ConnectedPieces, BandsGiveTheSameLabels) {
     }
 }
 
+// Sheets wider than a word with large parts: rectangles filled whole or
+// sprinkled, on a blank ground or a full one, so that words of 64 empty or
+// 64 filled cells meet part words at every word edge; with and without a
+// runner.
+TEST(ConnectedPieces, WideSheetsOfLargePartsMatchTheEquivalenceTable) {
+    // Single cells that touch only corner to corner across a word edge, the
+    // lower one first in its block row after a word without filled cells.
+    Rows diagonals(8, std::vector<std::uint64_t>(200, 0));
+    for (std::uint32_t m : {1u, 2u}) diagonals[2 * m - 1][64 * m - 1] = diagonals[2 * m][64 * m] = 1;
+    diagonals[5][128] = diagonals[6][127] = 1;
+    CellmapPtr labels;
+    ASSERT_EQ(CellmapUtils::explodeCellmapIntoConnectedLoops(gridPtr(diagonals), labels), ErrorStatus::Success);
+    EXPECT_EQ(rowsOf(*labels), referenceLabels(diagonals));
+
+    zeltest::Random gen(31u);
+    for (const std::uint32_t cols : {64u, 65u, 127u, 128u, 130u, 191u, 257u}) {
+        for (int round = 0; round < 3; ++round) {
+            const std::uint32_t rows = static_cast<std::uint32_t>(1 + gen() % 150);
+            const std::uint64_t ground = round == 2 ? 1u : 0u;
+            Rows in(rows, std::vector<std::uint64_t>(cols, ground));
+            for (int part = 0; part < 12; ++part) {
+                const std::uint32_t r0 = static_cast<std::uint32_t>(gen() % rows);
+                const std::uint32_t c0 = static_cast<std::uint32_t>(gen() % cols);
+                const std::uint32_t h = static_cast<std::uint32_t>(1 + gen() % 60);
+                const std::uint32_t w = static_cast<std::uint32_t>(1 + gen() % 140);
+                const bool sprinkled = part % 3 == 0, hole = part % 4 == 1;
+                for (std::uint32_t r = r0; r < std::min(rows, r0 + h); ++r)
+                    for (std::uint32_t c = c0; c < std::min(cols, c0 + w); ++c)
+                        in[r][c] = hole ? 0u : sprinkled ? gen() % 2 : 1u + static_cast<std::uint64_t>(part);
+            }
+            const CellmapPtr src = gridPtr(in);
+            CellmapPtr plain, banded;
+            ASSERT_EQ(CellmapUtils::explodeCellmapIntoConnectedLoops(src, plain), ErrorStatus::Success);
+            ASSERT_EQ(CellmapUtils::explodeCellmapIntoConnectedLoops(src, banded, threadsBackwards),
+                      ErrorStatus::Success);
+            const Rows want = referenceLabels(in);
+            EXPECT_EQ(rowsOf(*plain), want) << rows << " x " << cols << " round " << round;
+            EXPECT_EQ(rowsOf(*banded), want) << rows << " x " << cols << " round " << round;
+        }
+    }
+}
+
 // ---- fills and isolation ---------------------------------------------------
 
 using InPlace = std::function<ErrorStatus(CellmapPtr&)>;
