@@ -246,15 +246,18 @@ TEST(ConnectedPieces, BandsGiveTheSameLabels) {
 }
 
 // Sheets wider than a word with large parts: rectangles filled whole or
-// sprinkled, on a blank ground or a full one, so that words of 64 empty or
+// sprinkled (with single bits anywhere in the cell, the high half alone
+// included), on a blank ground or a full one, so that words of 64 empty or
 // 64 filled cells meet part words at every word edge; with and without a
 // runner.
 TEST(ConnectedPieces, WideSheetsOfLargePartsMatchTheEquivalenceTable) {
     // Single cells that touch only corner to corner across a word edge, the
-    // lower one first in its block row after a word without filled cells.
+    // lower one first in its block row after a word without filled cells;
+    // a word of cells with one bit each.
     Rows diagonals(8, std::vector<std::uint64_t>(200, 0));
     for (std::uint32_t m : {1u, 2u}) diagonals[2 * m - 1][64 * m - 1] = diagonals[2 * m][64 * m] = 1;
     diagonals[5][128] = diagonals[6][127] = 1;
+    for (std::uint32_t c = 0; c < 64; ++c) diagonals[7][c] = std::uint64_t{1} << (63 - c);  // high halves too
     CellmapPtr labels;
     ASSERT_EQ(CellmapUtils::explodeCellmapIntoConnectedLoops(gridPtr(diagonals), labels), ErrorStatus::Success);
     EXPECT_EQ(rowsOf(*labels), referenceLabels(diagonals));
@@ -273,7 +276,9 @@ TEST(ConnectedPieces, WideSheetsOfLargePartsMatchTheEquivalenceTable) {
                 const bool sprinkled = part % 3 == 0, hole = part % 4 == 1;
                 for (std::uint32_t r = r0; r < std::min(rows, r0 + h); ++r)
                     for (std::uint32_t c = c0; c < std::min(cols, c0 + w); ++c)
-                        in[r][c] = hole ? 0u : sprinkled ? gen() % 2 : 1u + static_cast<std::uint64_t>(part);
+                        in[r][c] = hole        ? 0u
+                                   : sprinkled ? (gen() % 2) << (gen() % 64)
+                                               : 1u + static_cast<std::uint64_t>(part);
             }
             const CellmapPtr src = gridPtr(in);
             CellmapPtr plain, banded;
