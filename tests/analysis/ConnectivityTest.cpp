@@ -277,7 +277,7 @@ TEST(ConnectedPieces, WideSheetsOfLargePartsMatchTheEquivalenceTable) {
                 for (std::uint32_t r = r0; r < std::min(rows, r0 + h); ++r)
                     for (std::uint32_t c = c0; c < std::min(cols, c0 + w); ++c)
                         in[r][c] = hole        ? 0u
-                                   : sprinkled ? (gen() % 2) << (gen() % 64)
+                                   : sprinkled ? std::uint64_t{gen() % 2u} << (gen() % 64u)
                                                : 1u + static_cast<std::uint64_t>(part);
             }
             const CellmapPtr src = gridPtr(in);
