@@ -260,7 +260,10 @@ struct ZEL_API Cellmap {
     /// A NaN or infinite angle returns Failure and changes nothing. The
     /// padded grid is never built (the work is sized to the box the turned
     /// cells span), so it sets no limit: std::length_error, unchanged, only
-    /// when the turned result itself would exceed 32-bit counts.
+    /// when the turned result itself would exceed 32-bit counts. Cost: at
+    /// most two passes over this grid's cells and one write of the result's,
+    /// which is built in bands of rows that stay in cache; besides the
+    /// result, a few words of memory per row of this grid.
     ErrorStatus rotate(double angle);
     /// A new grid of rows [rowBegin, rowEnd) and columns [colBegin, colEnd),
     /// keeping the cells' lattice positions; an empty handle for bounds out of

@@ -1,6 +1,8 @@
 // Cell arrays for new grids: room reserved at the final size, large arrays
-// asked for huge pages before their first touch, and every cell written by
-// the caller exactly once (appended, never zero-filled first).
+// asked for huge pages before their first touch, and every cell written to
+// memory once: appended whole lines at a time, or a row appended as zeros
+// and filled while it is still in cache (never the whole array zero-filled
+// first).
 #pragma once
 
 #include <cstddef>
@@ -16,7 +18,8 @@ namespace ZEL::core {
 /// pages inside it are marked for transparent huge pages (Linux
 /// madvise(MADV_HUGEPAGE); honoured where the system's setting is `madvise`
 /// or `always`, ignored elsewhere), so that a fresh 128 MiB grid costs 64
-/// page faults instead of 32768. Callers then append every cell once.
+/// page faults instead of 32768. Callers then append every cell once
+/// (appendFilled, appendCells).
 /// One cost shows in virtual machines whose kernel hands free memory back to
 /// the hypervisor (free page reporting, e.g. page_reporting_order=11): a huge
 /// page taken from such memory waits for the host to back it again, so the
