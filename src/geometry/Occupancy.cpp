@@ -140,20 +140,60 @@ bool Occupancy::fitsAt(const PartMask& part, std::uint32_t row, std::uint32_t co
     return true;
 }
 
-std::uint64_t Occupancy::overlap(const PartMask& part, std::uint32_t row, std::uint32_t col) const noexcept {
+namespace {
+
+// The overlap count's loop, one body for both variants below.
+[[gnu::always_inline]] inline std::uint64_t countOverlap(const std::uint64_t* bits, std::uint64_t words,
+                                                         std::uint64_t rows, std::uint64_t cols,
+                                                         const PartMask& part, std::uint32_t row,
+                                                         std::uint32_t col) noexcept {
     std::uint64_t n = 0;
     for (std::uint64_t i = 0; i < part.rows(); ++i) {
         const std::uint64_t* cells = part.bits().data() + i * part.words();
-        const bool rowInside = row + i < m_rows;
-        const std::uint64_t* sheet = rowInside ? m_bits.data() + (row + i) * m_words : nullptr;
+        const bool rowInside = row + i < rows;
+        const std::uint64_t* sheet = rowInside ? bits + (row + i) * words : nullptr;
         for (std::uint64_t j = 0; j < part.words(); ++j) {
             const std::uint64_t from = col + j * kWordBits;
             const std::uint64_t blocked =
-                rowInside ? geometry::wordAt(sheet, m_words, from) | ~geometry::insideMask(from, m_cols) : ~std::uint64_t{0};
+                rowInside ? geometry::wordAt(sheet, words, from) | ~geometry::insideMask(from, cols) : ~std::uint64_t{0};
             n += static_cast<std::uint64_t>(geometry::popcount(cells[j] & blocked));
         }
     }
     return n;
+}
+
+std::uint64_t countOverlapPortable(const std::uint64_t* bits, std::uint64_t words, std::uint64_t rows,
+                                   std::uint64_t cols, const PartMask& part, std::uint32_t row,
+                                   std::uint32_t col) noexcept {
+    return countOverlap(bits, words, rows, cols, part, row, col);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The library is built for the baseline x86-64, whose bit count is a
+// library routine; a nesting search spends a sixth of its time in it. The
+// processor's own instruction, where it has one, gives the same counts.
+[[gnu::target("popcnt")]] std::uint64_t countOverlapPopcnt(const std::uint64_t* bits, std::uint64_t words,
+                                                          std::uint64_t rows, std::uint64_t cols,
+                                                          const PartMask& part, std::uint32_t row,
+                                                          std::uint32_t col) noexcept {
+    return countOverlap(bits, words, rows, cols, part, row, col);
+}
+
+using OverlapCounter = std::uint64_t (*)(const std::uint64_t*, std::uint64_t, std::uint64_t, std::uint64_t,
+                                         const PartMask&, std::uint32_t, std::uint32_t) noexcept;
+
+OverlapCounter overlapCounter() noexcept {
+    static const OverlapCounter chosen = __builtin_cpu_supports("popcnt") ? countOverlapPopcnt : countOverlapPortable;
+    return chosen;
+}
+#else
+auto overlapCounter() noexcept { return countOverlapPortable; }
+#endif
+
+}  // namespace
+
+std::uint64_t Occupancy::overlap(const PartMask& part, std::uint32_t row, std::uint32_t col) const noexcept {
+    return overlapCounter()(m_bits.data(), m_words, m_rows, m_cols, part, row, col);
 }
 
 namespace {
