@@ -2,6 +2,7 @@
 // first fitting place, stamping parts in and out.
 #include <zel/Occupancy.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -273,13 +274,19 @@ CellmapPtr Occupancy::fitMap(const PartMask& part) const {
                             m_xStep * (mapCols - 1), m_yStep * (mapRows - 1)};
     const FitRows fit(part, m_bits, m_rows, m_cols, m_words);
     std::vector<std::uint64_t> acc(fit.mapWords());
-    std::vector<Cell> row(fit.mapWords() * kWordBits);
     std::vector<Cell> cells = core::freshCells(static_cast<std::size_t>(mapRows) * mapCols);
+    // Each row goes in as zeros (whole lines into the fresh pages) and its
+    // fitting places are set while it is in cache.
     for (std::uint64_t r = 0; r < mapRows; ++r) {
         fit.row(r, acc.data());
-        for (std::uint64_t w = 0; w < acc.size(); ++w)
-            for (std::uint64_t k = 0; k < kWordBits; ++k) row[w * kWordBits + k] = Cell((acc[w] >> k) & 1u);
-        cells.insert(cells.end(), row.begin(), row.begin() + mapCols);
+        const std::size_t at = cells.size();
+        core::appendFilled(cells, mapCols, Cell{});
+        Cell* const out = cells.data() + at;
+        for (std::uint64_t w = 0; w < acc.size(); ++w) {
+            if (acc[w] == 0) continue;
+            const std::uint64_t n = std::min<std::uint64_t>(kWordBits, mapCols - w * kWordBits);
+            for (std::uint64_t k = 0; k < n; ++k) out[w * kWordBits + k] = Cell((acc[w] >> k) & 1u);
+        }
     }
     return core::Adopt::handle(m_res, frame, std::move(cells));
 }
