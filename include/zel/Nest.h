@@ -2,6 +2,7 @@
 // irregular pieces, placed on packed occupancy grids with exact fit queries.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -95,6 +96,10 @@ struct NestOptions {
     bool improve = true;
     /// Called with the best result so far (see NestProgress); may be empty.
     std::function<void(const NestProgress&)> progress;
+    /// A flag the caller may set from any thread (a stop button, a signal
+    /// handler's flag) to end the search at its next move: nest() then
+    /// returns the best complete layout it holds. Null: never stopped.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 /// The engine's answer: placements in model units, the strip length (the

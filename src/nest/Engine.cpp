@@ -88,6 +88,7 @@ NestSolution nest(const NestProblem& problem, const NestOptions& options) {
     if (budget.timed)
         budget.deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.timeLimit));
     budget.maxIterations = options.maxIterations;
+    budget.cancel = options.cancel;
 
     const unsigned threads = std::max(1u, options.threads);
     Progress shared;

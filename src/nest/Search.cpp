@@ -19,6 +19,7 @@ public:
     Stopper(const Budget& budget, std::uint64_t& iterations) : m_budget(budget), m_iterations(iterations) {}
     bool stop() const {
         if (m_budget.maxIterations && m_iterations >= m_budget.maxIterations) return true;
+        if (m_budget.cancel && m_budget.cancel->load(std::memory_order_relaxed)) return true;
         return m_budget.timed && std::chrono::steady_clock::now() >= m_budget.deadline;
     }
 

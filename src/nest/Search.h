@@ -2,6 +2,7 @@
 // overlap minimisation (strip form) or order search (sheet form).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -39,6 +40,7 @@ struct Budget {
     bool timed = false;
     std::uint64_t maxIterations = 0;  ///< 0: unbounded
     bool improve = true;
+    const std::atomic<bool>* cancel = nullptr;  ///< the caller's stop flag (may be null)
 };
 
 /// Strip searches that run side by side and meet at fixed move counts: at
