@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -96,10 +98,12 @@ int main(int argc, char** argv) {
                  "jakobs1.svg in the current directory.",
                  "zel-nest"};
     std::string instancePath, outPath, svgPath;
-    double timeLimit = 5.0, spacing = 0.0;
+    double timeLimit = 5.0;
+    std::optional<double> spacing;
+    std::optional<std::uint32_t> sheetCount;
     std::uint64_t seed = 1, iterations = 0;
     unsigned threads = 1;
-    std::uint32_t rows = 0, sheetCount = 0;
+    std::uint32_t rows = 0;
     std::vector<double> sheet;
     bool constructive = false, quiet = false;
     app.add_option("INSTANCE", instancePath, "instance JSON file (default: the built-in jakobs1)");
@@ -138,17 +142,11 @@ int main(int argc, char** argv) {
     try {
         if (!outPath.empty() && outPath == svgPath) throw BadInput{svgPath, "is also the --out file"};
         try {
-            problem = ZEL::parseInstance(builtIn ? ZEL::defaultInstanceJson() : readInstanceFile(instancePath));
-            problem.spacing = spacing;
-            // --sheet and --sheets override the instance's sheet; its
-            // defects stay.
-            if (!sheet.empty()) {
-                if (!problem.sheet) problem.sheet = ZEL::NestSheet{};
-                problem.sheet->width = sheet[0];
-                problem.sheet->height = sheet[1];
-            }
-            if (problem.sheet && sheetCount) problem.sheet->count = sheetCount;
-            ZEL::validateProblem(problem);
+            ZEL::NestOverrides overrides;
+            overrides.spacing = spacing;
+            overrides.sheetCount = sheetCount;
+            if (!sheet.empty()) overrides.sheetSize = std::make_pair(sheet[0], sheet[1]);
+            problem = ZEL::parseInstance(builtIn ? ZEL::defaultInstanceJson() : readInstanceFile(instancePath), overrides);
         } catch (const ZEL::NestInputError& e) {
             throw BadInput{source, e.what()};
         }

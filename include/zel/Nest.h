@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <zel/Polygon.h>
@@ -168,6 +169,26 @@ NestSolution nest(const NestProblem& problem, const NestOptions& options);
 /// malformed JSON, a missing or wrongly typed field, or any fault
 /// validateProblem finds. Unknown keys are ignored.
 NestProblem parseInstance(const std::string& text);
+
+/// What a front end (zel-nest's options, the Python module's arguments)
+/// changes on an instance as read; a field left empty keeps the instance's
+/// value.
+struct NestOverrides {
+    std::optional<double> spacing;
+    /// Sheet width and height: turns a strip instance into the sheet form,
+    /// or resizes the instance's sheet (its defects and count kept).
+    std::optional<std::pair<double, double>> sheetSize;
+    /// At most this many sheets (0: as many as needed); needs a sheet, the
+    /// instance's or sheetSize.
+    std::optional<std::uint32_t> sheetCount;
+};
+
+/// Reads an instance as parseInstance(text) does, applies the overrides,
+/// then validates the result once: a piece taller than the instance's strip
+/// is accepted when it fits the sheet the overrides give. Throws
+/// NestInputError as parseInstance does, and for a sheet count without a
+/// sheet.
+NestProblem parseInstance(const std::string& text, const NestOverrides& overrides);
 
 /// The solution JSON: {"instance", "strip_height", "strip_length",
 /// "density", "placements": [{"item", "rotation", "x", "y"}]} (with

@@ -75,9 +75,9 @@ Polygon shape(const json& value, const std::string& where) {
     return polygon;
 }
 
-}  // namespace
-
-NestProblem parseInstance(const std::string& text) {
+// The instance as written, not yet validated: the front ends' overrides
+// come first, so that one validation sees the problem that is nested.
+NestProblem readInstance(const std::string& text) {
     json doc;
     try {
         doc = json::parse(text);
@@ -128,6 +128,29 @@ NestProblem parseInstance(const std::string& text) {
         item.shape = shape(field(entry, "shape", where), where + " shape");
         problem.items.push_back(std::move(item));
     }
+    return problem;
+}
+
+void applyOverrides(NestProblem& problem, const NestOverrides& overrides) {
+    if (overrides.spacing) problem.spacing = *overrides.spacing;
+    if (overrides.sheetSize) {
+        if (!problem.sheet) problem.sheet = NestSheet{};
+        problem.sheet->width = overrides.sheetSize->first;
+        problem.sheet->height = overrides.sheetSize->second;
+    }
+    if (overrides.sheetCount) {
+        if (!problem.sheet) fail("sheet count", "given without a sheet");
+        problem.sheet->count = *overrides.sheetCount;
+    }
+}
+
+}  // namespace
+
+NestProblem parseInstance(const std::string& text) { return parseInstance(text, NestOverrides{}); }
+
+NestProblem parseInstance(const std::string& text, const NestOverrides& overrides) {
+    NestProblem problem = readInstance(text);
+    applyOverrides(problem, overrides);
     validateProblem(problem);
     return problem;
 }

@@ -150,6 +150,15 @@ TEST_F(NestCommand, NestsOntoTheInstancesSheetsAroundItsDefects) {
     EXPECT_NE(capped.out.find("sheets: 8 of 9 pieces on 1 sheet(s)"), std::string::npos) << capped.out;
 }
 
+TEST_F(NestCommand, ValidatesTheProblemAsOverridden) {
+    // The strip is 10 high and the piece 11 tall: refused as a strip
+    // problem, nested once --sheet makes the sheet tall enough.
+    const std::string file = write("tall.json", shaped("[[0,0],[1,0],[1,11],[0,11]]"));
+    const Outcome r = run({file, "--sheet", "12", "12", "--iterations", "10", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("bad: 1 of 1 pieces on 1 sheet(s) of 12 x 12"), std::string::npos) << r.out;
+}
+
 TEST_F(NestCommand, RefusesBadPathsAndOptions) {
     const std::string fu = zeltest::dataPath("fu");
     const std::string missing = path("absent/solution.json");
@@ -167,6 +176,7 @@ TEST_F(NestCommand, RefusesBadPathsAndOptions) {
         {"output is a directory", {fu, "--svg", m_dir.string()}, m_dir.string() + ": is a directory\n"},
         {"same file twice", {fu, "--out", path("a"), "--svg", path("a")}, path("a") + ": is also the --out file\n"},
         {"sheet too small", {fu, "--sheet", "5", "5"}, fu + ": item 0 (id 0): fits the sheet in no allowed orientation\n"},
+        {"sheet count without a sheet", {fu, "--sheets", "2"}, fu + ": sheet count: given without a sheet\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,26 +8,29 @@ namespace zelpy {
 namespace {
 
 /// The problem of an instance given as a dict (serialised for the engine's
-/// reader) or as a path (str, bytes or os.PathLike) to its JSON file; a file
-/// whose instance has no name is named after the file, as zel-nest does.
-ZEL::NestProblem problemFrom(const py::object& instance) {
+/// reader) or as a path (str, bytes or os.PathLike) to its JSON file, with
+/// the call's overrides applied before the one validation; a file whose
+/// instance has no name is named after the file, as zel-nest does.
+ZEL::NestProblem problemFrom(const py::object& instance, const ZEL::NestOverrides& overrides) {
     if (py::isinstance<py::dict>(instance))
-        return ZEL::parseInstance(py::module_::import("json").attr("dumps")(instance).cast<std::string>());
+        return ZEL::parseInstance(py::module_::import("json").attr("dumps")(instance).cast<std::string>(), overrides);
     py::object os = py::module_::import("os");
     py::object path = py::module_::import("pathlib").attr("Path")(os.attr("fsdecode")(os.attr("fspath")(instance)));
     ZEL::NestProblem problem =
-        ZEL::parseInstance(path.attr("read_text")(py::arg("encoding") = "utf-8").cast<std::string>());
+        ZEL::parseInstance(path.attr("read_text")(py::arg("encoding") = "utf-8").cast<std::string>(), overrides);
     if (problem.name.empty()) problem.name = path.attr("stem").cast<std::string>();
     return problem;
 }
 
 /// sheet=(width, height) or (width, height, count): the fixed-sheet form.
-ZEL::NestSheet sheetFrom(const py::object& sheet) {
+/// A sheet the instance has keeps its defects, and its count unless one is
+/// given.
+void sheetInto(const py::object& sheet, ZEL::NestOverrides& overrides) {
     const auto dims = sheet.cast<py::sequence>();
     if (dims.size() != 2 && dims.size() != 3)
         throw py::value_error("sheet must be (width, height) or (width, height, count)");
-    const std::uint32_t count = dims.size() == 3 ? dims[2].cast<std::uint32_t>() : 0;
-    return ZEL::NestSheet{dims[0].cast<double>(), dims[1].cast<double>(), {}, count};
+    overrides.sheetSize = std::make_pair(dims[0].cast<double>(), dims[1].cast<double>());
+    if (dims.size() == 3) overrides.sheetCount = dims[2].cast<std::uint32_t>();
 }
 
 }  // namespace
@@ -38,9 +41,10 @@ void bindNest(py::module_& m) {
          "nest",
          [](const py::object& instance, double time, std::uint64_t seed, unsigned threads, std::uint64_t iterations,
             double spacing, std::uint32_t rowsAcross, bool improve, const py::object& sheet) {
-             ZEL::NestProblem problem = problemFrom(instance);
-             problem.spacing = spacing;  // nest() validates the problem as a whole
-             if (!sheet.is_none()) problem.sheet = sheetFrom(sheet);
+             ZEL::NestOverrides overrides;
+             overrides.spacing = spacing;
+             if (!sheet.is_none()) sheetInto(sheet, overrides);
+             const ZEL::NestProblem problem = problemFrom(instance, overrides);
              ZEL::NestOptions options;
              options.timeLimit = time;
              options.seed = seed;
