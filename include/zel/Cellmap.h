@@ -15,6 +15,9 @@
 
 namespace ZEL {
 
+/// @addtogroup core
+/// @{
+
 namespace core {
 struct Frame;
 struct Adopt;
@@ -24,15 +27,21 @@ struct Adopt;
 struct DoNotCopyCellValues_t {
     explicit constexpr DoNotCopyCellValues_t() = default;
 };
+/// The tag value: Cellmap(other, DoNotCopyCellValues, fill).
 inline constexpr DoNotCopyCellValues_t DoNotCopyCellValues{};
 
 /// Side flags of padd, negativePadd and trim. Sides are always handled in
 /// this order (before first row, after last row, before first column, after
 /// last column), whatever the order of the bits; other bits are ignored.
+/// This one: before the first row (the side of the smallest y).
 inline constexpr unsigned char kSideBeforeFirstRow = 0x10;
+/// After the last row (the side of the largest y).
 inline constexpr unsigned char kSideAfterLastRow = 0x08;
+/// Before the first column (the side of the smallest x).
 inline constexpr unsigned char kSideBeforeFirstColumn = 0x04;
+/// After the last column (the side of the largest x).
 inline constexpr unsigned char kSideAfterLastColumn = 0x02;
+/// All four sides.
 inline constexpr unsigned char kAllSides = 0x1E;
 
 /// A rectangle of rows() x cols() cells, row-major in one array, standing for
@@ -97,10 +106,13 @@ struct ZEL_API Cellmap {
 
     /// The cell size and rounding rules the grid was built with.
     const Resolution& res() const noexcept { return m_resolution; }
-    /// Row and column counts, and the global lattice column / row of cell (0, 0).
+    /// Number of rows.
     std::uint32_t rows() const noexcept { return m_rows; }
+    /// Number of columns.
     std::uint32_t cols() const noexcept { return m_cols; }
+    /// The global lattice column of cell (0, 0).
     std::int32_t minXLoc() const noexcept { return m_minXLoc; }
+    /// The global lattice row of cell (0, 0).
     std::int32_t minYLoc() const noexcept { return m_minYLoc; }
     /// One past the last global column (minXLoc + cols).
     std::int32_t maxXLoc() const noexcept;
@@ -110,15 +122,21 @@ struct ZEL_API Cellmap {
     std::int32_t cenXLoc() const noexcept;
     /// minYLoc + rows / 2.
     std::int32_t cenYLoc() const noexcept;
-    /// Model-space origin (lower corner) and lengths of the extent;
-    /// dMin*Loc repeat the origin and dMax*Loc are origin + length.
+    /// Model-space x of the extent's origin (lower corner).
     double xOrigin() const noexcept { return m_xOrigin; }
+    /// Model-space y of the extent's origin (lower corner).
     double yOrigin() const noexcept { return m_yOrigin; }
+    /// xOrigin() again.
     double dMinXLoc() const noexcept { return m_xOrigin; }
+    /// yOrigin() again.
     double dMinYLoc() const noexcept { return m_yOrigin; }
+    /// Model length of the extent along x.
     double xLength() const noexcept { return m_xLength; }
+    /// Model length of the extent along y.
     double yLength() const noexcept { return m_yLength; }
+    /// xOrigin() + xLength().
     double dMaxXLoc() const noexcept { return m_xOrigin + m_xLength; }
+    /// yOrigin() + yLength().
     double dMaxYLoc() const noexcept { return m_yOrigin + m_yLength; }
     /// Model (x, y) of a cell by linear interpolation of the extent:
     /// x = xOrigin + xLength / (cols - 1) * col (xOrigin when cols < 2), y likewise.
@@ -134,8 +152,9 @@ struct ZEL_API Cellmap {
     std::uint32_t index(std::uint32_t row, std::uint32_t col) const noexcept { return row * m_cols + col; }
     /// (i / cols, i % cols); throws std::out_of_range for a grid with 0 columns.
     std::pair<std::uint32_t, std::uint32_t> loc(std::uint32_t i) const;
-    /// Always 0: the first row and column of the array.
+    /// Always 0: the first row of the array.
     std::uint32_t firstRowIndex() const noexcept { return 0; }
+    /// Always 0: the first column of the array.
     std::uint32_t firstColIndex() const noexcept { return 0; }
     /// rows - 1 as unsigned (4294967295 for 0 rows).
     std::uint32_t lastRowIndex() const noexcept { return m_rows - 1; }
@@ -154,10 +173,13 @@ struct ZEL_API Cellmap {
     Cell& getCell(std::uint32_t row, std::uint32_t col);
     /// Cell (row, col), read only; std::out_of_range as above.
     const Cell& getCell(std::uint32_t row, std::uint32_t col) const;
-    /// The cell array in row-major order (empty for a moved-from grid).
+    /// The start of the cell array in row-major order (empty for a moved-from grid).
     std::vector<Cell>::iterator cellBegin() noexcept { return m_cells.begin(); }
+    /// The end of the cell array.
     std::vector<Cell>::iterator cellEnd() noexcept { return m_cells.end(); }
+    /// The start of the cell array, read only.
     std::vector<Cell>::const_iterator cellBegin() const noexcept { return m_cells.begin(); }
+    /// The end of the cell array, read only.
     std::vector<Cell>::const_iterator cellEnd() const noexcept { return m_cells.end(); }
     /// Calls visitor once per cell in array order. An empty visitor throws
     /// std::bad_function_call before any cell is visited.
@@ -336,16 +358,16 @@ struct ZEL_API Cellmap {
                               std::uint32_t& row, std::uint32_t& col) const;
 
 protected:
-    Resolution m_resolution;
-    std::uint32_t m_rows;
-    std::uint32_t m_cols;
-    std::int32_t m_minXLoc;
-    std::int32_t m_minYLoc;
-    double m_xOrigin;
-    double m_yOrigin;
-    double m_xLength;
-    double m_yLength;
-    std::vector<Cell> m_cells;
+    Resolution m_resolution;    ///< res()
+    std::uint32_t m_rows;       ///< rows()
+    std::uint32_t m_cols;       ///< cols()
+    std::int32_t m_minXLoc;     ///< minXLoc()
+    std::int32_t m_minYLoc;     ///< minYLoc()
+    double m_xOrigin;           ///< xOrigin()
+    double m_yOrigin;           ///< yOrigin()
+    double m_xLength;           ///< xLength()
+    double m_yLength;           ///< yLength()
+    std::vector<Cell> m_cells;  ///< The cells, row-major; rows() x cols() of them unless moved away.
 
 private:
     friend struct core::Adopt;
@@ -357,5 +379,7 @@ private:
     void createCellmapFromAliveCells(const AliveCellList& points, bool countPoints);
     void reset() noexcept;
 };
+
+/// @}
 
 }  // namespace ZEL

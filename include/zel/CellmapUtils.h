@@ -14,6 +14,9 @@
 
 namespace ZEL {
 
+/// @addtogroup analysis
+/// @{
+
 /// Stateless operations on grids passed by handle. Unless stated otherwise a
 /// grid is usable when its handle is non-empty and it has cells, rows and
 /// columns; an unusable grid gives ErrorStatus::Failure before anything is
@@ -23,10 +26,10 @@ class ZEL_API CellmapUtils {
 public:
     /// Value rule of a circular structuring element.
     enum class CircularStructuralElementType : std::uint32_t {
-        Uniform = 0,
-        Graded = 1,
-        UniformSigned = 2,
-        GradedSigned = 3,
+        Uniform = 0,        ///< Inside cells hold value, outside cells 0.
+        Graded = 1,         ///< Inside cells hold value - floor(d), outside cells 0.
+        UniformSigned = 2,  ///< Inside cells hold value, outside cells -value (two's complement).
+        GradedSigned = 3,   ///< Every cell holds value - floor(d), negative outside.
     };
 
     // ---- points and areas ----------------------------------------------
@@ -270,5 +273,7 @@ public:
     /// or rows; Failure, nothing changed, for the grids makeOriginSame refuses.
     static ErrorStatus mergeCellmaps(CellmapPtr& target, const CellmapPtr& source);
 };
+
+/// @}
 
 }  // namespace ZEL

@@ -15,24 +15,27 @@
 
 namespace ZEL {
 
+/// @addtogroup nest
+/// @{
+
 /// One piece type: its outline in its own model coordinates (holes allowed),
 /// how many copies to place, and the rotations (degrees, counter-clockwise
 /// about (0, 0)) it may take. No mirroring.
 struct NestItem {
-    std::uint32_t id = 0;
-    Polygon shape;
-    std::uint32_t demand = 1;
-    std::vector<double> rotations{0.0};
+    std::uint32_t id = 0;                ///< The item's number, as placements name it.
+    Polygon shape;                       ///< The outline, in the item's own coordinates.
+    std::uint32_t demand = 1;            ///< Copies to place.
+    std::vector<double> rotations{0.0};  ///< Allowed rotations, degrees counter-clockwise about (0, 0).
 };
 
 /// A fixed sheet of width x height with defects (polygons in sheet
 /// coordinates that no piece may overlap). Sheets are identical; count 0
 /// means as many as the pieces need.
 struct NestSheet {
-    double width = 0.0;
-    double height = 0.0;
-    std::vector<Polygon> defects;
-    std::uint32_t count = 0;
+    double width = 0.0;             ///< Sheet width (x), model units.
+    double height = 0.0;            ///< Sheet height (y), model units.
+    std::vector<Polygon> defects;   ///< Regions no piece may overlap, in sheet coordinates.
+    std::uint32_t count = 0;        ///< Most sheets to use; 0: as many as needed.
 };
 
 /// The problem. Strip form (no sheet): every piece goes into the strip
@@ -41,32 +44,32 @@ struct NestSheet {
 /// between two pieces; pieces may touch the strip or sheet edge, and keep
 /// half the spacing from defects.
 struct NestProblem {
-    std::string name;
-    double stripHeight = 0.0;
-    std::vector<NestItem> items;
-    double spacing = 0.0;
-    std::optional<NestSheet> sheet;
+    std::string name;                ///< The instance's name, as the outputs give it.
+    double stripHeight = 0.0;        ///< Height of the strip (the strip form).
+    std::vector<NestItem> items;     ///< The piece types.
+    double spacing = 0.0;            ///< Least gap between two pieces, model units.
+    std::optional<NestSheet> sheet;  ///< The sheet form's sheet; empty for the strip form.
 };
 
 /// A piece as placed: its outline rotated by rotation degrees about (0, 0),
 /// then translated by (x, y); sheet is the 0-based sheet index (0 in the
 /// strip form).
 struct NestPlacement {
-    std::uint32_t item = 0;
-    double rotation = 0.0;
-    double x = 0.0;
-    double y = 0.0;
-    std::uint32_t sheet = 0;
+    std::uint32_t item = 0;   ///< The NestItem::id placed.
+    double rotation = 0.0;    ///< Its rotation, degrees counter-clockwise about (0, 0).
+    double x = 0.0;           ///< Translation along x after the rotation.
+    double y = 0.0;           ///< Translation along y after the rotation.
+    std::uint32_t sheet = 0;  ///< 0-based sheet index (0 in the strip form).
 };
 
 /// A progress report: the best result so far, delivered about once a second
 /// from a reporting thread of nest() (one call at a time, never after nest()
 /// returns).
 struct NestProgress {
-    double seconds = 0.0;
-    double length = 0.0;
-    double density = 0.0;
-    std::uint64_t iterations = 0;
+    double seconds = 0.0;          ///< Wall time since nest() started.
+    double length = 0.0;           ///< Best strip length so far.
+    double density = 0.0;          ///< Its density, 0 to 1.
+    std::uint64_t iterations = 0;  ///< Moves made when that layout was found.
 };
 
 /// How to search. The result is a function of (problem, options) alone when
@@ -86,6 +89,7 @@ struct NestOptions {
     /// Bound on improvement moves per search (0: unbounded, then timeLimit
     /// must be positive or the improvement phase is skipped).
     std::uint64_t maxIterations = 0;
+    /// Seed of the search's random choices.
     std::uint64_t seed = 1;
     /// Searches run side by side, seeds derived from seed. In the strip
     /// form they meet every few hundred moves (the same moves on every run)
@@ -108,15 +112,17 @@ struct NestOptions {
 /// area over length x height, or over the used sheets' area), and what the
 /// search did.
 struct NestSolution {
-    std::vector<NestPlacement> placements;
-    std::uint32_t piecesWanted = 0;
-    double length = 0.0;
-    double density = 0.0;
-    std::uint32_t sheetsUsed = 0;
+    std::vector<NestPlacement> placements;  ///< One per placed piece.
+    std::uint32_t piecesWanted = 0;         ///< Pieces the problem asks for (the demands added up).
+    double length = 0.0;                    ///< Strip length (the strip form).
+    double density = 0.0;                   ///< Piece area over the strip's or the used sheets' area, 0 to 1.
+    std::uint32_t sheetsUsed = 0;           ///< Sheets holding a piece (the sheet form).
+    /// Cell size of the search's first lattice (later ones are a half or a
+    /// quarter of it).
     double cellSize = 0.0;
-    std::uint64_t iterations = 0;
-    double seconds = 0.0;
-    double constructiveLength = 0.0;
+    std::uint64_t iterations = 0;           ///< Improvement moves made.
+    double seconds = 0.0;                   ///< Wall time of nest().
+    double constructiveLength = 0.0;        ///< Strip length of the best construction, before the search.
 };
 
 /// Raised by validateProblem, readInstance and nest for input they refuse;
@@ -126,12 +132,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// Largest demand of one item, and of all items together, that the engine
-/// accepts.
+/// Largest demand of one item that the engine accepts.
 inline constexpr std::uint32_t kNestMaxDemand = 10000;
+/// Largest number of pieces, all items together, that the engine accepts.
 inline constexpr std::uint32_t kNestMaxPieces = 100000;
-/// Largest absolute coordinate accepted, and most points in one ring.
+/// Largest absolute coordinate accepted.
 inline constexpr double kNestMaxCoordinate = 1e9;
+/// Most points in one ring.
 inline constexpr std::size_t kNestMaxRingPoints = 10000;
 
 /// Checks everything nest() relies on, cheaply and before any search: a
@@ -174,6 +181,7 @@ NestProblem parseInstance(const std::string& text);
 /// changes on an instance as read; a field left empty keeps the instance's
 /// value.
 struct NestOverrides {
+    /// Least gap between two pieces, instead of the instance's.
     std::optional<double> spacing;
     /// Sheet width and height: turns a strip instance into the sheet form,
     /// or resizes the instance's sheet (its defects and count kept).
@@ -203,5 +211,7 @@ std::string solutionSvg(const NestProblem& problem, const NestSolution& solution
 /// The built-in default instance of zel-nest (the benchmark instance
 /// "jakobs1") as JSON text.
 const std::string& defaultInstanceJson();
+
+/// @}
 
 }  // namespace ZEL

@@ -12,6 +12,9 @@
 
 namespace ZEL {
 
+/// @addtogroup geometry
+/// @{
+
 /// One orientation of a part as packed bits: row-major, 64 cells a word,
 /// each row starting on a fresh word. Cell (0, 0) is the part grid's first
 /// cell; the grid's lattice offsets are kept so that a placement can be
@@ -23,11 +26,13 @@ public:
     /// 0 x 0, which is placed nowhere (see Occupancy). Linear in the cells.
     PartMask(const Cellmap& part, const std::bitset<64>& mask);
 
-    /// Row and column counts of the part's box.
+    /// Row count of the part's box.
     std::uint32_t rows() const noexcept { return m_rows; }
+    /// Column count of the part's box.
     std::uint32_t cols() const noexcept { return m_cols; }
-    /// Lattice column / row of cell (0, 0), as the part grid's minXLoc / minYLoc.
+    /// Lattice column of cell (0, 0), as the part grid's minXLoc.
     std::int32_t minXLoc() const noexcept { return m_minXLoc; }
+    /// Lattice row of cell (0, 0), as the part grid's minYLoc.
     std::int32_t minYLoc() const noexcept { return m_minYLoc; }
     /// Whether cell (row, col) belongs to the part; false outside the box.
     bool test(std::uint32_t row, std::uint32_t col) const noexcept;
@@ -37,6 +42,7 @@ public:
     /// Cells for the part's rows one after the other, words() words each;
     /// bit c % 64 of word c / 64 is column c, bits past the last column 0.
     const std::vector<std::uint64_t>& bits() const noexcept { return m_bits; }
+    /// Words per row of bits(): (cols() + 63) / 64.
     std::uint32_t words() const noexcept { return m_words; }
 
 private:
@@ -97,7 +103,9 @@ public:
     /// Linear in the cells.
     Occupancy(const Cellmap& sheet, const std::bitset<64>& mask);
 
+    /// Row count of the sheet.
     std::uint32_t rows() const noexcept { return m_rows; }
+    /// Column count of the sheet.
     std::uint32_t cols() const noexcept { return m_cols; }
     /// Whether sheet cell (row, col) is occupied; false outside the sheet.
     bool test(std::uint32_t row, std::uint32_t col) const noexcept;
@@ -175,5 +183,7 @@ private:
     double m_yStep = 0.0;
     std::vector<std::uint64_t> m_bits;
 };
+
+/// @}
 
 }  // namespace ZEL
