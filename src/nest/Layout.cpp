@@ -15,7 +15,11 @@ Layout::Layout(const Model& model, std::uint32_t frameCols)
       m_cols(frameCols),
       m_rows(model.rowsAcross + 2 * model.margin),
       m_frameCols(frameCols + 2 * model.margin),
-      m_spots(model.pieces.size()) {
+      m_spots(model.pieces.size()),
+      m_slot(model.pieces.size(), 0) {
+    for (const ItemModel& item : model.items)
+        for (const Orientation& o : item.orientations) m_bucketCols = std::max(m_bucketCols, o.cols);
+    m_buckets.resize(m_frameCols / m_bucketCols + 1);
     const Cellmap frame = model.sheetForm ? *model.sheetTemplate : model.blankFrame(frameCols);
     m_occupancy = std::make_unique<Occupancy>(frame, kAnyBit);
     m_count.assign(static_cast<std::size_t>(m_rows) * m_frameCols, 0);
@@ -48,6 +52,9 @@ void Layout::add(std::size_t piece, std::uint32_t orientation, std::uint32_t row
     forEachCell(o, row, col, [&](std::size_t at) {
         if (m_count[at]++ > 0) ++m_overlap;
     });
+    std::vector<std::uint32_t>& bucket = m_buckets[col / m_bucketCols];
+    m_slot[piece] = static_cast<std::uint32_t>(bucket.size());
+    bucket.push_back(static_cast<std::uint32_t>(piece));
     checkBox(boxOf(piece));
 }
 
@@ -59,6 +66,11 @@ void Layout::remove(std::size_t piece) {
         if (--m_count[at] > 0) --m_overlap;
     });
     m_occupancy->unstamp(*o.mask, s.row, s.col);
+    std::vector<std::uint32_t>& bucket = m_buckets[s.col / m_bucketCols];
+    const std::uint32_t last = bucket.back();
+    bucket[m_slot[piece]] = last;
+    m_slot[last] = m_slot[piece];
+    bucket.pop_back();
     s.present = false;
     stampNeighbours(piece);
     checkBox(boxOf(piece));
@@ -91,13 +103,9 @@ void Layout::stampNeighbours(std::size_t piece) {
     bool shared = false;
     forEachCell(o, r0, c0, [&](std::size_t at) { shared = shared || m_count[at] > 0; });
     if (!shared) return;
-    for (std::size_t q = 0; q < m_spots.size(); ++q) {
-        const Spot& t = m_spots[q];
-        if (!t.present) continue;
-        const Orientation& p = orientationOf(q);
-        if (t.row >= r1 || t.row + p.rows <= r0 || t.col >= c1 || t.col + p.cols <= c0) continue;
-        m_occupancy->stamp(*p.mask, t.row, t.col);
-    }
+    forEachMeeting(Box{r0, c0, r1, c1}, [&](std::size_t q) {
+        m_occupancy->stamp(*orientationOf(q).mask, m_spots[q].row, m_spots[q].col);
+    });
     // Defect cells it shared come back from the sheet's own mask.
     if (m_model->defectMask) m_occupancy->stamp(*m_model->defectMask, 0, 0);
 }

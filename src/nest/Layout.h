@@ -4,6 +4,7 @@
 // search learns about it (cell weights) lives with that search.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -94,6 +95,21 @@ public:
         }
     }
 
+    /// Calls visit(piece) for every present piece whose box meets `box`, in
+    /// no set order: the pieces near a place, found through column buckets
+    /// so the cost grows with them, not with all pieces.
+    template <class Visit>
+    void forEachMeeting(const Box& box, Visit&& visit) const {
+        if (box.col1 == 0) return;
+        // A box starting at s meets it when s > col0 - m_bucketCols.
+        const std::uint32_t first = box.col0 + 1 > m_bucketCols ? (box.col0 + 1 - m_bucketCols) / m_bucketCols : 0;
+        const std::uint32_t last = std::min<std::uint32_t>((box.col1 - 1) / m_bucketCols,
+                                                            static_cast<std::uint32_t>(m_buckets.size()) - 1);
+        for (std::uint32_t b = first; b <= last; ++b)
+            for (std::uint32_t piece : m_buckets[b])
+                if (boxOf(piece).meets(box)) visit(static_cast<std::size_t>(piece));
+    }
+
     /// Strip columns in use: the greatest col + raster width.
     std::uint32_t usedCols() const;
     /// Exact strip length: the greatest right edge of a present outline.
@@ -110,6 +126,11 @@ private:
     std::vector<std::uint16_t> m_count;
     std::uint64_t m_overlap = 0;
     std::vector<Spot> m_spots;
+    /// Present pieces by the column bucket their box starts in; a bucket is
+    /// as wide as the widest raster, so a box reaches at most into the next.
+    std::uint32_t m_bucketCols = 1;
+    std::vector<std::vector<std::uint32_t>> m_buckets;
+    std::vector<std::uint32_t> m_slot;  ///< each present piece's index in its bucket
 };
 
 /// splitmix64: a fixed, portable sequence for a seed (the standard

@@ -43,6 +43,41 @@ private:
     std::vector<float> m_weight;
 };
 
+// The pieces that overlap another (or a defect), in ascending order, kept up
+// to date from the pieces near each move.
+class Overlapping {
+public:
+    explicit Overlapping(const Layout& layout) : m_own(layout.spots().size(), 0) {
+        for (std::size_t p = 0; p < m_own.size(); ++p) {
+            m_own[p] = layout.overlapOf(p);
+            if (m_own[p] > 0) m_pieces.push_back(p);
+        }
+    }
+    std::size_t size() const { return m_pieces.size(); }
+    std::size_t pick(Random& random) const { return m_pieces[random.below(m_pieces.size())]; }
+
+    /// The piece `moved` went from box before to box after.
+    void update(const Layout& layout, std::size_t moved, const Box& before, const Box& after) {
+        set(moved, layout.overlapOf(moved));
+        auto near = [&](std::size_t p) { set(p, layout.overlapOf(p)); };
+        layout.forEachMeeting(before, near);
+        layout.forEachMeeting(after, near);
+    }
+
+private:
+    void set(std::size_t p, std::uint64_t own) {
+        if ((m_own[p] > 0) != (own > 0)) {
+            const auto at = std::lower_bound(m_pieces.begin(), m_pieces.end(), p);
+            if (own > 0) m_pieces.insert(at, p);
+            else m_pieces.erase(at);
+        }
+        m_own[p] = own;
+    }
+
+    std::vector<std::uint64_t> m_own;
+    std::vector<std::size_t> m_pieces;
+};
+
 struct Candidate {
     std::uint64_t overlap;
     Spot spot;
@@ -137,32 +172,24 @@ private:
         m_tracker.reset(layout);
         const std::size_t n = m_model.pieces.size();
         const std::uint64_t budget = m_config.attemptMovesPerPiece * static_cast<std::uint64_t>(n) + m_config.attemptMovesFloor;
-        std::vector<std::size_t> overlapping;
-        std::vector<std::uint64_t> own(n);
-        for (std::size_t p = 0; p < n; ++p) own[p] = layout.overlapOf(p);
+        Overlapping overlapping(layout);
         std::uint64_t lowest = layout.totalOverlap();
         std::size_t idle = 0;
         for (std::uint64_t moves = 0; layout.totalOverlap() > 0; ++moves) {
             if (moves >= budget || halt() || m_adopted) return false;
-            overlapping.clear();
-            for (std::size_t p = 0; p < n; ++p)
-                if (own[p] > 0) overlapping.push_back(p);
-            const std::size_t moved = overlapping[m_random.below(overlapping.size())];
+            const std::size_t sweep = overlapping.size();
+            const std::size_t moved = overlapping.pick(m_random);
             const Box before = layout.boxOf(moved);
             relocate(layout, moved);
             // Only pieces near the old or the new place can have changed.
-            const Box after = layout.boxOf(moved);
-            for (std::size_t p = 0; p < n; ++p) {
-                const Box b = layout.boxOf(p);
-                if (p == moved || b.meets(before) || b.meets(after)) own[p] = layout.overlapOf(p);
-            }
+            overlapping.update(layout, moved, before, layout.boxOf(moved));
             ++m_best.iterations;
             // A sweep over the overlapping pieces without progress: weigh
             // the overlaps that remain, so the next moves avoid them.
             if (layout.totalOverlap() < lowest) {
                 lowest = layout.totalOverlap();
                 idle = 0;
-            } else if (++idle >= overlapping.size()) {
+            } else if (++idle >= sweep) {
                 m_tracker.raise(layout);
                 idle = 0;
             }
