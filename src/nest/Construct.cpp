@@ -3,6 +3,7 @@
 #include "nest/Construct.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <numeric>
 #include <stdexcept>
@@ -15,7 +16,7 @@ Choice firstFitChoice(const Layout& layout, const ItemModel& item, Score score, 
         const Orientation& orient = item.orientations[o];
         std::uint32_t row = 0, col = 0;
         const std::uint32_t start = from ? (*from)[o] : 0;
-        if (!layout.firstFit(orient, start, row, col)) {
+        if (!layout.firstFit(orient, start, layout.maxCol(orient), row, col)) {
             if (from) (*from)[o] = layout.maxCol(orient) + 1;
             continue;
         }
@@ -25,6 +26,27 @@ Choice firstFitChoice(const Layout& layout, const ItemModel& item, Score score, 
         if (!best.found || s < best.score || (s == best.score && row < best.row)) best = Choice{true, o, row, col, s};
     }
     return best;
+}
+
+Choice firstFitChoiceIn(const Layout& layout, const ItemModel& item, Score score, std::uint32_t fromCol,
+                        std::uint32_t toCol) {
+    Choice best;
+    for (std::uint32_t o = 0; o < item.orientations.size(); ++o) {
+        const Orientation& orient = item.orientations[o];
+        std::uint32_t row = 0, col = 0;
+        if (!layout.firstFit(orient, fromCol, toCol, row, col)) continue;
+        const double s = score == Score::RightEdge ? layout.model().rightEdge(orient, col)
+                                                   : static_cast<double>(col) + orient.width * 1e-9;
+        if (!best.found || s < best.score || (s == best.score && row < best.row)) best = Choice{true, o, row, col, s};
+    }
+    return best;
+}
+
+std::uint32_t windowCols(const Model& model, const SearchConfig& config) {
+    const double meanArea = model.pieceArea / static_cast<double>(model.pieces.size());
+    const double width = 2.0 * config.windowPieces * meanArea / (model.rowsAcross * model.cellSize);
+    const double cols = std::ceil(width / model.cellSize);
+    return cols >= static_cast<double>(model.capacityCols) ? model.capacityCols : static_cast<std::uint32_t>(cols);
 }
 
 Result snapshot(const Layout& layout) {
@@ -117,12 +139,14 @@ std::vector<std::vector<std::uint32_t>> startOrders(const Model& model) {
             orderBy(model, tallest)};
 }
 
-void compact(Layout& layout, const SearchConfig& config) {
+void compact(Layout& layout, const SearchConfig& config, std::uint32_t fromCol) {
     const Model& model = layout.model();
-    const std::size_t n = model.pieces.size();
-    std::vector<std::size_t> order(n);
+    const std::uint32_t window = windowCols(model, config);
+    std::vector<std::size_t> order;
     for (int pass = 0; pass < config.compactPasses; ++pass) {
-        std::iota(order.begin(), order.end(), std::size_t{0});
+        order.clear();
+        for (std::size_t p = 0; p < model.pieces.size(); ++p)
+            if (layout.spot(p).present && layout.spot(p).col >= fromCol) order.push_back(p);
         auto edge = [&](std::size_t p) { return model.rightEdge(layout.orientationOf(p), layout.spot(p).col); };
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return edge(a) > edge(b); });
         bool gained = false;
@@ -130,7 +154,9 @@ void compact(Layout& layout, const SearchConfig& config) {
             const Spot old = layout.spot(p);
             const double before = edge(p);
             layout.remove(p);
-            const Choice c = firstFitChoice(layout, model.items[model.pieces[p]], Score::RightEdge);
+            const Choice c = firstFitChoiceIn(layout, model.items[model.pieces[p]], Score::RightEdge,
+                                              old.col > window ? old.col - window : 0,
+                                              old.col + layout.orientationOf(p).cols);
             if (c.found && c.score < before) {
                 layout.add(p, c.orientation, c.row, c.col);
                 gained = true;

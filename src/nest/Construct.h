@@ -29,6 +29,15 @@ struct Choice {
 Choice firstFitChoice(const Layout& layout, const ItemModel& item, Score score,
                       std::vector<std::uint32_t>* from = nullptr);
 
+/// The same among first fits whose column lies in [fromCol, toCol].
+Choice firstFitChoiceIn(const Layout& layout, const ItemModel& item, Score score, std::uint32_t fromCol,
+                        std::uint32_t toCol);
+
+/// Strip columns of the window a move searches (SearchConfig::windowPieces
+/// pieces' worth at half density); at least the strip's columns when the
+/// whole strip is to be searched.
+std::uint32_t windowCols(const Model& model, const SearchConfig& config);
+
 /// The layout as a result (strip form: length and columns in use).
 Result snapshot(const Layout& layout);
 
@@ -48,8 +57,10 @@ Result constructSheets(const Model& model, const std::vector<std::uint32_t>& ord
 /// Takes the pieces out one at a time, furthest right first, and puts each
 /// back at its first exact fit when that ends further left: holes the
 /// search left open are filled and the strip's end gets free columns. At
-/// most config.compactPasses passes, while they gain.
-void compact(Layout& layout, const SearchConfig& config);
+/// most config.compactPasses passes, while they gain. Only pieces starting
+/// at column fromCol or later move, each searched within windowCols(...)
+/// columns to its left.
+void compact(Layout& layout, const SearchConfig& config, std::uint32_t fromCol = 0);
 
 /// The same layout on a lattice of half the cell size: every spot at twice
 /// its row and column (the finer rasters lie within the coarser ones),

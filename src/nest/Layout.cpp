@@ -89,9 +89,10 @@ void Layout::restore(const std::vector<Spot>& spots) {
     }
 }
 
-bool Layout::firstFit(const Orientation& o, std::uint32_t fromCol, std::uint32_t& row, std::uint32_t& col) const {
+bool Layout::firstFit(const Orientation& o, std::uint32_t fromCol, std::uint32_t toCol, std::uint32_t& row,
+                      std::uint32_t& col) const {
     if (o.rows > m_rows || o.cols > m_cols + 2 * m_model->margin) return false;
-    return m_occupancy->firstFitInColumns(*o.mask, fromCol, maxCol(o), row, col);
+    return m_occupancy->firstFitInColumns(*o.mask, fromCol, std::min(toCol, maxCol(o)), row, col);
 }
 
 // unstamp cleared cells that other pieces (or defects) may share with the

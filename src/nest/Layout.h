@@ -71,9 +71,10 @@ public:
     void restore(const std::vector<Spot>& spots);
 
     /// The leftmost exact fit of orientation o within the strip in use, at
-    /// column fromCol or later (column by column, bottom row first); false
-    /// when none.
-    bool firstFit(const Orientation& o, std::uint32_t fromCol, std::uint32_t& row, std::uint32_t& col) const;
+    /// a column in [fromCol, toCol] (column by column, bottom row first);
+    /// false when none.
+    bool firstFit(const Orientation& o, std::uint32_t fromCol, std::uint32_t toCol, std::uint32_t& row,
+                  std::uint32_t& col) const;
 
     /// Sum over cells of (pieces on the cell - 1): 0 exactly when no two
     /// present pieces (nor a piece and a defect) overlap.

@@ -53,6 +53,13 @@ struct SearchConfig {
     /// its next tries skip the query (the skip doubles with each failure).
     std::uint32_t fitBackoffCap = 15;
 
+    /// A move looks for places within a window of the strip around the
+    /// piece that holds about this many pieces (at half density): long
+    /// strips of many pieces are searched where the overlap is, and a move
+    /// costs what the pieces near it cost. Strips shorter than the window
+    /// (jobs of up to about a hundred pieces) are searched whole.
+    double windowPieces = 64.0;
+
     // ---- the team of threads -----------------------------------------------
     /// Moves every member makes between two meetings: often enough that the
     /// team shares one squeeze, rarely enough that waits stay small.

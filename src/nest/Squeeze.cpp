@@ -5,6 +5,7 @@
 #include "nest/Squeeze.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -20,7 +21,11 @@ namespace {
 // made no progress. Weights start afresh with each attempt.
 class OverlapTracker {
 public:
-    void reset(const Layout& layout) { m_weight.assign(layout.frameCells(), 1.0f); }
+    void reset(const Layout& layout) {
+        m_weight.assign(layout.frameCells(), 1.0f);
+        m_raisedIn.assign(layout.frameCells(), 0);
+        m_round = 0;
+    }
 
     /// Overlap of orientation o at (row, col) with what the layout holds,
     /// each cell counted by its weight: the guided-search cost of a move.
@@ -33,14 +38,27 @@ public:
         return total;
     }
 
-    /// Raises the weight of every cell where pieces overlap now.
-    void raise(const Layout& layout) {
-        for (std::size_t i = 0; i < m_weight.size(); ++i)
-            if (layout.piecesOn(i) > 1) m_weight[i] += 1.0f;
+    /// Raises the weight of every cell where pieces overlap now, once each.
+    /// Every such cell lies under one of the overlapping pieces, so only
+    /// their cells are visited.
+    template <class Pieces>
+    void raise(const Layout& layout, const Pieces& overlapping) {
+        ++m_round;
+        for (std::size_t piece : overlapping) {
+            const Spot& s = layout.spot(piece);
+            layout.forEachCell(layout.orientationOf(piece), s.row, s.col, [&](std::size_t at) {
+                if (layout.piecesOn(at) > 1 && m_raisedIn[at] != m_round) {
+                    m_raisedIn[at] = m_round;
+                    m_weight[at] += 1.0f;
+                }
+            });
+        }
     }
 
 private:
     std::vector<float> m_weight;
+    std::vector<std::uint32_t> m_raisedIn;  ///< the last round that raised the cell
+    std::uint32_t m_round = 0;
 };
 
 // The pieces that overlap another (or a defect), in ascending order, kept up
@@ -54,6 +72,8 @@ public:
         }
     }
     std::size_t size() const { return m_pieces.size(); }
+    std::vector<std::size_t>::const_iterator begin() const { return m_pieces.begin(); }
+    std::vector<std::size_t>::const_iterator end() const { return m_pieces.end(); }
     std::size_t pick(Random& random) const { return m_pieces[random.below(m_pieces.size())]; }
 
     /// The piece `moved` went from box before to box after.
@@ -108,11 +128,15 @@ public:
           m_member(member),
           m_nextMeeting(best.iterations + config.movesPerMeeting),
           m_fitBackoff(model.items.size(), 0),
-          m_skipFit(model.items.size(), 0) {}
+          m_skipFit(model.items.size(), 0),
+          m_window(windowCols(model, config)) {}
 
     void run() {
         const std::uint32_t narrowest = narrowestStrip(m_model);
-        std::uint32_t step = std::max<std::uint32_t>(1, m_best.cols / m_config.stepDivisor);
+        // Steps are a share of the strip, or of the window where the strip
+        // is longer: a long strip is squeezed a window's share at a time.
+        auto widest = [&] { return std::min(m_best.cols, m_window) / m_config.stepDivisor; };
+        std::uint32_t step = std::max<std::uint32_t>(1, widest());
         while (!halt()) {
             // A layout adopted from the team is squeezed at the step this
             // search had reached.
@@ -124,7 +148,7 @@ public:
             }
             const std::uint32_t target = m_best.cols - step;
             if (attempt(target)) {
-                step = std::max<std::uint32_t>(1, std::min(step * 2, m_best.cols / m_config.stepDivisor));
+                step = std::max<std::uint32_t>(1, std::min(step * 2, widest()));
             } else if (!m_adopted) {
                 step = std::max<std::uint32_t>(1, step / 2);
             }
@@ -156,22 +180,40 @@ private:
 
     // The layout of the best result squeezed into target columns: the
     // squeeze's one layout, rebuilt only when the best is wider than its
-    // frame (a layout adopted from the team).
-    Layout& layoutAt(std::uint32_t target) {
+    // frame (a layout adopted from the team). A strip no longer than the
+    // window loses its last columns (the pieces there are pulled in); a
+    // longer one loses `step` columns at a random cut (the pieces right of
+    // it move left), so that every part of it gets squeezed. Returns the
+    // first column a piece may have moved from.
+    std::uint32_t squeezeInto(std::uint32_t target) {
         if (!m_layout || m_layout->frameCapacity() < m_best.cols)
             m_layout = std::make_unique<Layout>(m_model, m_best.cols);
         m_layout->setCols(target);
-        m_layout->restore(m_best.spots);
-        return *m_layout;
+        if (m_best.cols <= m_window) {
+            m_layout->restore(m_best.spots);
+            return 0;
+        }
+        const std::uint32_t step = m_best.cols - target;
+        const std::uint32_t cut = step + m_random.below(m_best.cols - step);
+        std::vector<Spot> shifted = m_best.spots;
+        for (Spot& s : shifted)
+            if (s.present && s.col >= cut) s.col -= step;
+        m_layout->restore(shifted);
+        return cut > m_window ? cut - m_window : 0;
     }
 
     // Squeezes the best layout into target columns and drives the overlap
     // to zero; true (and a new best) when it gets there.
     bool attempt(std::uint32_t target) {
-        Layout& layout = layoutAt(target);
+        const std::uint32_t changedFrom = squeezeInto(target);
+        Layout& layout = *m_layout;
         m_tracker.reset(layout);
-        const std::size_t n = m_model.pieces.size();
-        const std::uint64_t budget = m_config.attemptMovesPerPiece * static_cast<std::uint64_t>(n) + m_config.attemptMovesFloor;
+        // Moves before giving up: in proportion to the pieces the window
+        // holds (all of them on a strip no longer than it).
+        const double share = std::min(1.0, static_cast<double>(m_window) / static_cast<double>(m_best.cols));
+        const double involved = std::ceil(static_cast<double>(m_model.pieces.size()) * share);
+        const std::uint64_t budget =
+            m_config.attemptMovesPerPiece * static_cast<std::uint64_t>(involved) + m_config.attemptMovesFloor;
         Overlapping overlapping(layout);
         std::uint64_t lowest = layout.totalOverlap();
         std::size_t idle = 0;
@@ -190,11 +232,11 @@ private:
                 lowest = layout.totalOverlap();
                 idle = 0;
             } else if (++idle >= sweep) {
-                m_tracker.raise(layout);
+                m_tracker.raise(layout, overlapping);
                 idle = 0;
             }
         }
-        compact(layout, m_config);
+        compact(layout, m_config, changedFrom);
         Result r = snapshot(layout);
         r.iterations = m_best.iterations;
         r.constructiveLength = m_best.constructiveLength;
@@ -213,7 +255,8 @@ private:
             --m_skipFit[itemIndex];
             return false;
         }
-        const Choice fit = firstFitChoice(layout, m_model.items[itemIndex], Score::LeftColumn);
+        const Range range = windowAround(layout, layout.spot(piece).col);
+        const Choice fit = firstFitChoiceIn(layout, m_model.items[itemIndex], Score::LeftColumn, range.from, range.to);
         if (fit.found) {
             m_fitBackoff[itemIndex] = 0;
             layout.add(piece, fit.orientation, fit.row, fit.col);
@@ -235,10 +278,13 @@ private:
         };
         sample(old.orientation, std::min(old.row, layout.maxRow(item.orientations[old.orientation])),
                std::min(old.col, layout.maxCol(item.orientations[old.orientation])));
+        const Range range = windowAround(layout, old.col);
         for (std::uint32_t o = 0; o < item.orientations.size(); ++o) {
             const Orientation& orient = item.orientations[o];
+            const std::uint32_t from = std::min(range.from, layout.maxCol(orient));
+            const std::uint32_t to = std::min(range.to, layout.maxCol(orient));
             for (std::uint32_t s = 0; s < m_config.samplesPerOrientation; ++s)
-                sample(o, m_random.below(layout.maxRow(orient) + 1ULL), m_random.below(layout.maxCol(orient) + 1ULL));
+                sample(o, m_random.below(layout.maxRow(orient) + 1ULL), from + m_random.below(to - from + 1ULL));
         }
         const std::size_t keep = std::min<std::size_t>(m_config.rankedSamples, ranked.size());
         std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(),
@@ -253,6 +299,19 @@ private:
             }
         }
         return best;
+    }
+
+    // The columns a move of a piece at column col searches: the whole strip
+    // when it is no longer than the window, else the window centred on col.
+    struct Range {
+        std::uint32_t from, to;
+    };
+    Range windowAround(const Layout& layout, std::uint32_t col) const {
+        const std::uint32_t last = layout.cols() + 2 * m_model.margin;
+        if (layout.cols() <= m_window) return Range{0, last};
+        const std::uint32_t half = m_window / 2;
+        const std::uint32_t from = col > half ? col - half : 0;
+        return Range{from, std::min(last, from + m_window)};
     }
 
     double cost(const Layout& layout, const ItemModel& item, const Spot& s) const {
@@ -312,6 +371,7 @@ private:
     bool m_shortest = false;  ///< no strip narrower than the widest piece
     std::vector<std::uint32_t> m_fitBackoff;
     std::vector<std::uint32_t> m_skipFit;
+    std::uint32_t m_window;  ///< columns a move searches on a long strip
     std::unique_ptr<Layout> m_layout;
     OverlapTracker m_tracker;
 };
