@@ -59,7 +59,8 @@ inline constexpr unsigned char kAllSides = 0x1E;
 /// - getCell and loc check their arguments and throw std::out_of_range
 ///   instead of reading outside the array.
 struct ZEL_API Cellmap {
-    // ---- construction --------------------------------------------------
+    /// @name Construction
+    /// @{
 
     /// rows x cols cells of fill at offsets (0, 0).
     Cellmap(const Resolution& res, std::uint32_t rows, std::uint32_t cols, std::uint64_t fill);
@@ -101,8 +102,10 @@ struct ZEL_API Cellmap {
     Cellmap& operator=(Cellmap&& other) noexcept;
     /// Releases the cells.
     virtual ~Cellmap();
+    /// @}
 
-    // ---- geometry ------------------------------------------------------
+    /// @name Geometry
+    /// @{
 
     /// The cell size and rounding rules the grid was built with.
     const Resolution& res() const noexcept { return m_resolution; }
@@ -145,8 +148,10 @@ struct ZEL_API Cellmap {
     void minXLoc(std::int32_t v) noexcept;
     /// Moves the grid to row offset v; the y origin moves by (v - old) x value.
     void minYLoc(std::int32_t v) noexcept;
+    /// @}
 
-    // ---- index helpers -------------------------------------------------
+    /// @name Index helpers
+    /// @{
 
     /// row x cols + col, unsigned 32-bit.
     std::uint32_t index(std::uint32_t row, std::uint32_t col) const noexcept { return row * m_cols + col; }
@@ -162,8 +167,10 @@ struct ZEL_API Cellmap {
     std::uint32_t lastColIndex() const noexcept { return m_cols - 1; }
     /// Length of the cell array.
     std::uint32_t numCells() const noexcept { return static_cast<std::uint32_t>(m_cells.size()); }
+    /// @}
 
-    // ---- cell access ---------------------------------------------------
+    /// @name Cell access
+    /// @{
 
     /// Element i of the cell array; std::out_of_range when i >= numCells().
     Cell& getCell(std::uint32_t i);
@@ -186,8 +193,10 @@ struct ZEL_API Cellmap {
     void forEachCell(const CellVisitor& visitor);
     /// Read-only form of forEachCell, with the same order and check.
     void forEachCell(const ConstCellVisitor& visitor) const;
+    /// @}
 
-    // ---- whole-grid values (always Success) ----------------------------
+    /// @name Whole-grid values (always Success)
+    /// @{
 
     /// Filled cells become 1, empty cells 0.
     ErrorStatus blackAndWhite();
@@ -199,8 +208,10 @@ struct ZEL_API Cellmap {
     ErrorStatus selectMask(const Cell& mask);
     /// v = 0 unless v holds every bit of mask; a mask of 0 changes nothing.
     ErrorStatus selectOnlyIfMask(const Cell& mask);
+    /// @}
 
-    // ---- counts and tests ----------------------------------------------
+    /// @name Counts and tests
+    /// @{
 
     /// Number of cells sharing a bit with mask.
     int numNonEmptyCells(const Cell& mask) const;
@@ -222,8 +233,10 @@ struct ZEL_API Cellmap {
     /// Appends one AliveCell (cellLoc of the cell, whole value) per filled
     /// cell, row by row; always Success.
     ErrorStatus getAliveCells(AliveCellList& out) const;
+    /// @}
 
-    // ---- padding, trimming, resizing -----------------------------------
+    /// @name Padding, trimming, resizing (family transform)
+    /// @{
 
     /// Adds count rows or columns of fill on each chosen side; the offsets and
     /// origin move outwards for the sides before row 0 and column 0. Throws
@@ -264,8 +277,10 @@ struct ZEL_API Cellmap {
     /// std::length_error, unchanged, when a scaled length needs more lines
     /// than apply can count or the result would exceed 32-bit counts.
     bool reSize(double xFactor, double yFactor);
+    /// @}
 
-    // ---- orientation and windows ---------------------------------------
+    /// @name Orientation and windows (family transform)
+    /// @{
 
     /// Reverses the row order (true) or every row (false) in place. Throws
     /// std::out_of_range "invalid vector subscript" for a grid whose counts
@@ -292,8 +307,10 @@ struct ZEL_API Cellmap {
     /// order or beyond the grid, or when this grid's cells were moved away.
     CellmapPtr slice(std::uint32_t rowBegin, std::uint32_t rowEnd, std::uint32_t colBegin,
                      std::uint32_t colEnd) const;
+    /// @}
 
-    // ---- selections and neighbourhoods ---------------------------------
+    /// @name Selections and neighbourhoods (family placement)
+    /// @{
 
     /// References to the cells of one row; empty when row >= rows().
     CellRefList getRow(std::uint32_t row);
@@ -318,8 +335,10 @@ struct ZEL_API Cellmap {
     /// Rows 0 .. rows-2 holding a cell that shares a bit with mask (the last
     /// row is never examined).
     int numNonEmptyRows(const Cell& mask) const;
+    /// @}
 
-    // ---- free space and fit search -------------------------------------
+    /// @name Free space and fit search (family placement)
+    /// @{
 
     /// Marks, in place, the empty cells of gaps too small for a part of
     /// partRows x partCols cells. First every horizontal run of empty cells
@@ -356,6 +375,7 @@ struct ZEL_API Cellmap {
     /// Allocates nothing.
     bool getFirstCellLocation(const Cell& value, NestCorner corner, NestDirection direction,
                               std::uint32_t& row, std::uint32_t& col) const;
+    /// @}
 
 protected:
     Resolution m_resolution;    ///< res()
