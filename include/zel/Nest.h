@@ -123,6 +123,12 @@ struct NestSolution {
     std::uint64_t iterations = 0;           ///< Improvement moves made.
     double seconds = 0.0;                   ///< Wall time of nest().
     double constructiveLength = 0.0;        ///< Strip length of the best construction, before the search.
+    /// Seconds from the call to the first complete layout.
+    double firstLayoutSeconds = 0.0;
+    /// True when the time budget ended before every construction was made:
+    /// the result then starts from the best complete layout made in time
+    /// (the first construction always completes, whatever the budget).
+    bool constructionsCut = false;
 };
 
 /// Raised by validateProblem, readInstance and nest for input they refuse;

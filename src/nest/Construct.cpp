@@ -176,7 +176,7 @@ Result refined(const Result& coarse, const Model& fine, const SearchConfig& conf
     compact(layout, config);
     Result r = snapshot(layout);
     r.iterations = coarse.iterations;
-    r.constructiveLength = coarse.constructiveLength;
+    r.origin = coarse.origin;
     return r;
 }
 

@@ -43,7 +43,9 @@ NestSolution toSolution(const nesting::Result& r) {
     }
     s.cellSize = model.cellSize;
     s.iterations = r.iterations;
-    s.constructiveLength = r.constructiveLength;
+    s.constructiveLength = r.origin.constructiveLength;
+    s.firstLayoutSeconds = r.origin.firstLayoutSeconds;
+    s.constructionsCut = r.origin.constructionsCut;
     if (model.sheetForm) {
         s.sheetsUsed = r.sheets;
         const double sheetArea = model.problem->sheet->width * model.problem->sheet->height;

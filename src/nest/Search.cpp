@@ -22,7 +22,17 @@ namespace {
 struct Start {
     Result result;
     std::vector<std::uint32_t> order;
+    bool cut = false;  ///< some constructions gave way to the budget
 };
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Start cutShort(Start start) {
+    start.cut = true;
+    return start;
+}
 
 // The best construction: each start order with each score (the sheet form
 // scores by column only). The first always completes; the others give way
@@ -39,12 +49,13 @@ Start bestConstruction(const std::vector<const Model*>& levels, const Budget& bu
                 if (level > 0 && score == Score::LeftColumn) continue;  // rarely the best, and costly there
                 Result r;
                 if (sheetForm) {
-                    if (have && budget.expired()) return best;
+                    if (have && budget.expired()) return cutShort(std::move(best));
                     r = constructSheets(*levels[level], order);
                 } else if (!constructStrip(*levels[level], order, score, have ? &budget : nullptr, r)) {
-                    return best;
+                    return cutShort(std::move(best));
                 }
                 if (!have || r.betterThan(best.result, sheetForm)) {
+                    r.origin.firstLayoutSeconds = have ? best.result.origin.firstLayoutSeconds : secondsSince(budget.start);
                     best = Start{std::move(r), order};
                     have = true;
                 }
@@ -74,7 +85,8 @@ Result runSearch(const std::vector<const Model*>& levels, const SearchConfig& co
     const Model& model = *levels.front();
     Start start = bestConstruction(levels, budget);
     Result best = std::move(start.result);
-    best.constructiveLength = model.sheetForm ? best.lastSheetUse : best.length;
+    best.origin.constructiveLength = model.sheetForm ? best.lastSheetUse : best.length;
+    best.origin.constructionsCut = start.cut;
     onImproved(best);
     if (!budget.improve) return best;
     if (model.sheetForm) {

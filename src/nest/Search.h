@@ -27,7 +27,12 @@ struct Result {
     std::uint32_t sheets = 0;
     double lastSheetUse = 0.0;  ///< sheet form: columns in use on the last sheet
     std::uint64_t iterations = 0;
-    double constructiveLength = 0.0;
+    /// How the search began, carried from result to result unchanged.
+    struct Origin {
+        double constructiveLength = 0.0;  ///< strip length (sheet form: last sheet's use) of the best construction
+        double firstLayoutSeconds = 0.0;  ///< when the first complete layout was there
+        bool constructionsCut = false;    ///< the budget ended some constructions
+    } origin;
 
     /// Strictly better: shorter strip; in the sheet form more pieces placed,
     /// then fewer sheets, then less of the last sheet used.

@@ -19,7 +19,7 @@ void searchSheetOrders(const Model& model, std::uint64_t seed, const Budget& bud
         std::swap(next[random.below(n)], next[random.below(n)]);
         Result r = constructSheets(model, next);
         r.iterations = ++best.iterations;
-        r.constructiveLength = best.constructiveLength;
+        r.origin = best.origin;
         if (!best.betterThan(r, true)) {
             order = std::move(next);
             if (r.betterThan(best, true)) {

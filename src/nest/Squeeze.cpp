@@ -239,7 +239,7 @@ private:
         compact(layout, m_config, changedFrom);
         Result r = snapshot(layout);
         r.iterations = m_best.iterations;
-        r.constructiveLength = m_best.constructiveLength;
+        r.origin = m_best.origin;
         m_best = std::move(r);
         m_onImproved(m_best);
         return true;
