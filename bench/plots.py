@@ -50,7 +50,7 @@ def label(mode, run):
 
 def draw_density(results, path):
     names = sorted(results["instances"])
-    cols = 4
+    cols = min(4, len(names)) or 1
     rows = math.ceil(len(names) / cols)
     fig, axes = plt.subplots(rows, cols, figsize=(4.2 * cols, 3.0 * rows), squeeze=False)
     handles = {}
