@@ -52,7 +52,8 @@ def draw_density(results, path):
     names = sorted(results["instances"])
     cols = min(4, len(names)) or 1
     rows = math.ceil(len(names) / cols)
-    fig, axes = plt.subplots(rows, cols, figsize=(4.2 * cols, 3.0 * rows), squeeze=False)
+    height = 3.0 * rows + 1.0  # an inch for the title and the legend
+    fig, axes = plt.subplots(rows, cols, figsize=(4.2 * cols, height), squeeze=False)
     handles = {}
     for ax, name in zip(axes.flat, names):
         inst = results["instances"][name]
@@ -88,10 +89,11 @@ def draw_density(results, path):
         ax.set_ylabel("density %", fontsize=9)
     for ax in axes[-1, :]:
         ax.set_xlabel("seconds", fontsize=9)
-    fig.legend(list(handles.values()), list(handles.keys()), loc="lower right", fontsize=9,
-               bbox_to_anchor=(0.98, 0.04))
     fig.suptitle("zel-nest: best density over time (record dashed)\n" + caption(results), fontsize=11)
-    fig.tight_layout(rect=(0, 0, 1, 0.95))
+    fig.legend(list(handles.values()), list(handles.keys()), loc="upper center", fontsize=9,
+               ncol=len(handles), bbox_to_anchor=(0.5, 1 - 0.62 / height), frameon=False)
+    fig.tight_layout()
+    fig.subplots_adjust(top=1 - 1.15 / height)
     fig.savefig(path, dpi=90)
     plt.close(fig)
 
