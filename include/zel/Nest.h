@@ -204,9 +204,14 @@ struct NestOverrides {
 /// sheet.
 NestProblem parseInstance(const std::string& text, const NestOverrides& overrides);
 
-/// The solution JSON: {"instance", "strip_height", "strip_length",
-/// "density", "placements": [{"item", "rotation", "x", "y"}]} (with
-/// "sheet" per placement and "sheets_used" in the sheet form).
+/// The solution JSON, keys in this order: strip form {"instance",
+/// "strip_height", "strip_length", "density", "placements": [{"item",
+/// "rotation", "x", "y"}], "search"}; sheet form {"instance",
+/// "sheet_width", "sheet_height", "sheets_used", "utilisation",
+/// "placements": [{"item", "rotation", "x", "y", "sheet"}], "search"}.
+/// "search" holds {"moves", "cell_size", "constructions_cut"} as in
+/// NestSolution (no wall times, so that a run bounded by moves writes the
+/// same file every time).
 std::string solutionJson(const NestProblem& problem, const NestSolution& solution);
 
 /// An SVG picture of the exact outlines as placed: the strip (or each used
