@@ -45,25 +45,37 @@ def records():
     return table
 
 
+PROGRESS = re.compile(r"^\s*([0-9.]+) s\s+best length\s+(\S+)\s+density\s+([0-9.]+) %")
+
+
+def progress_lines(text):
+    """[seconds, length, density] of each progress line zel-nest printed on stderr."""
+    return [[float(m.group(1)), float(m.group(2)), float(m.group(3)) / 100.0]
+            for m in map(PROGRESS.match, text.splitlines()) if m]
+
+
 def nest(command, check, instance, out, args):
     """Runs zel-nest on an instance file with args, checks the solution exactly, and returns the solution
-    with the wall time, the time to the first layout (from the summary), the peak memory (MiB) and the
-    check's verdict added."""
+    with the wall time, the time to the first layout (from the summary), the progress lines (stderr, see
+    progress_lines), the peak memory (MiB) and the check's verdict added."""
     os.makedirs(os.path.dirname(out), exist_ok=True)
     start = time.monotonic()
-    with open(out + ".txt", "w") as summary:
-        child = subprocess.Popen([command, instance, "--out", out, "--quiet"] + args, stdout=summary)
+    with open(out + ".txt", "w") as summary, open(out + ".err", "w") as progress:
+        child = subprocess.Popen([command, instance, "--out", out] + args, stdout=summary, stderr=progress)
         _, status, usage = os.wait4(child.pid, 0)
     wall = time.monotonic() - start
     with open(out + ".txt") as f:
         found = re.search(r"first layout after ([0-9.]+) s", f.read())
+    with open(out + ".err") as f:
+        errors = f.read()
     if os.waitstatus_to_exitcode(status) != 0:
-        raise RuntimeError(f"zel-nest failed on {instance} with {args}")
+        raise RuntimeError(f"zel-nest failed on {instance} with {args}:\n{errors}")
     with open(out) as f:
         solution = json.load(f)
     verdict = subprocess.run([check, instance, out], capture_output=True, text=True)
     solution.update(time=wall, peak_mib=usage.ru_maxrss / 1024.0, check=verdict.returncode == 0,
-                    faults=verdict.stdout.strip(), first_layout=float(found.group(1)) if found else float("nan"))
+                    faults=verdict.stdout.strip(), first_layout=float(found.group(1)) if found else float("nan"),
+                    progress=progress_lines(errors))
     return solution
 
 
