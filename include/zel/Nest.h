@@ -13,6 +13,17 @@
 
 #include <zel/Polygon.h>
 
+/// Usage: nest an instance file for ten seconds and write its solution.
+///
+///     const ZEL::NestProblem problem = ZEL::parseInstance(text);  // NestInputError on bad input
+///     ZEL::NestOptions options;
+///     options.timeLimit = 10.0;
+///     options.progress = [](const ZEL::NestProgress& p) { std::cerr << p.density << "\n"; };
+///     const ZEL::NestSolution solution = ZEL::nest(problem, options);
+///     std::ofstream("solution.json") << ZEL::solutionJson(problem, solution);
+///
+/// With options.maxIterations set (and timeLimit 0) the placements are the
+/// same on every run and machine for a seed and thread count.
 namespace ZEL {
 
 /// @addtogroup nest
@@ -148,13 +159,21 @@ inline constexpr double kNestMaxCoordinate = 1e9;
 inline constexpr std::size_t kNestMaxRingPoints = 10000;
 
 /// Checks everything nest() relies on, cheaply and before any search: a
-/// positive finite strip height (or sheet size), at least one item, per
-/// item a demand in [1, kNestMaxDemand] (and kNestMaxPieces in all), a
-/// non-empty list of finite rotations, rings of at least 3 distinct points
-/// with finite coordinates within kNestMaxCoordinate, no self-crossing,
-/// positive area, holes inside the outline, and a rotation in which the
-/// piece fits the strip height (or the sheet). Throws NestInputError naming
-/// the item and the fault. O(points^2) per ring for the crossing test.
+/// positive finite strip height (or sheet size), a spacing from 0 to
+/// kNestMaxCoordinate, at least one item, distinct item ids, per item a
+/// demand in [1, kNestMaxDemand] (and kNestMaxPieces in all), a non-empty
+/// list of finite rotations, rings of at most kNestMaxRingPoints points and
+/// at least 3 distinct ones with finite coordinates within
+/// kNestMaxCoordinate, no self-crossing, positive area, holes inside the
+/// outline, and a rotation in which the piece's box fits the strip height
+/// (or the sheet). Throws NestInputError naming the item and the fault.
+/// O(points^2) per ring for the crossing test.
+///
+/// It does not check what only the lattice can tell: whether a piece that
+/// fits by its box still fits once its cells are grown by the spacing (nest()
+/// refuses that with NestInputError before the search), holes that overlap
+/// each other, or defects that cover a whole sheet (then nothing is
+/// placed).
 void validateProblem(const NestProblem& problem);
 
 /// Nests the pieces: validates (NestInputError), builds constructive

@@ -10,6 +10,17 @@
 #include <zel/Resolution.h>
 #include <zel/Types.h>
 
+// Usage: stamp the parts already placed, then ask where the next one fits.
+//
+//     const Resolution res(1.0, MapStrategy::Floor, BBoxStrategy::Default);
+//     Occupancy sheet(Cellmap(res, 100u, 200u, 0u), std::bitset<64>(1));
+//     const PartMask part(*rasterisePolygon(res, outline, 1), std::bitset<64>(1));
+//     std::uint32_t row = 0, col = 0;
+//     if (sheet.firstFit(part, NestCorner::FirstRowFirstColumn, NestDirection::ColumnByColumn, row, col))
+//         sheet.stamp(part, row, col);  // the part's cells are now taken
+//
+// The fit is exact for the whole part, not its box: a part fits where none
+// of its cells meets an occupied one.
 namespace ZEL {
 
 /// @addtogroup geometry
