@@ -6,7 +6,7 @@ import pathlib
 import zel
 
 STUB = pathlib.Path(__file__).resolve().parents[1] / "zel.pyi"
-ALIASES = {"Point2", "Area", "CellLike", "Run", "PathLike", "CellPairFunction", "CellValueFunction", "SectionResult", "TaskRunner"}
+ALIASES = {"Point2", "Area", "CellLike", "Run", "PathLike", "ShapeLike", "CellPairFunction", "CellValueFunction", "SectionResult", "TaskRunner"}
 
 
 def stub_names():
@@ -41,14 +41,15 @@ def public(names):
 
 
 # Present when the module is built with the nesting engine.
-NEST = {"nest", "defaultInstance", "NestInputError"}
+NEST = {"nest", "placed", "defaultInstance", "NestInputError", "NestProgress"}
 
 
 def test_stub_lists_every_module_name():
     top, members = stub_names()
     if not hasattr(zel, "nest"):
         top -= NEST
-    assert public(dir(zel)) == public(top)
+    # Submodules (zel.data, zel.batch once imported) are modules of their own.
+    assert public(n for n in dir(zel) if not inspect.ismodule(getattr(zel, n))) == public(top)
     for name in public(top):
         obj = getattr(zel, name)
         if not inspect.isclass(obj) or name.startswith("_"):
