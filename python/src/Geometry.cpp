@@ -47,6 +47,8 @@ void requireIdle(const Occupancy& o) {
 
 Polygon polygonFrom(const py::handle& shape) {
     if (py::isinstance<Polygon>(shape)) return shape.cast<Polygon>();
+    if (py::hasattr(shape, "is_empty") && shape.attr("is_empty").cast<bool>())
+        throw py::value_error("an empty geometry is no polygon");
     if (py::hasattr(shape, "exterior") && py::hasattr(shape, "interiors")) {
         if (shape.attr("geom_type").cast<std::string>() != "Polygon")
             throw py::type_error("a " + shape.attr("geom_type").cast<std::string>() +

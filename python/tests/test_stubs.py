@@ -63,3 +63,10 @@ def test_stub_lists_every_module_name():
             continue
         own = {n for n in vars(obj) if not n.startswith("_")}
         assert own <= stubbed, (name, own - stubbed)
+
+
+def test_docstrings_say_what_the_stub_says():
+    assert zel.rasterisePolygon.__doc__.splitlines()[0].endswith("-> Optional[zel.Cellmap]")
+    assert "None for bad input" in zel.rasterisePolygon.__doc__
+    for square in ("Round [X-1/2, X+1/2)", "Floor [X, X+1)", "Ceil (X-1, X]"):
+        assert square in " ".join(zel.MapStrategy.__doc__.split())
