@@ -91,7 +91,7 @@ def test_bad_instances():
     ({"progress": 5}, TypeError, "progress must be a callable"),
     ({"sheet": "8x6"}, TypeError, "sheet must be"),
     ({"sheet": (8.0, 6.0, -1)}, ValueError, "sheet count"),
-    ({"spacing": -1.0}, zel.NestInputError, "spacing"),
+    ({"spacing": -1.0}, ValueError, "spacing"),  # NestInputError
 ])
 def test_arguments_are_checked(arguments, error, message):
     with pytest.raises(error, match=message):

@@ -255,29 +255,56 @@ py::object nestWith(ZEL::NestProblem problem, ZEL::NestOptions options, const py
     return jsonModule().attr("loads")(ZEL::solutionJson(run.problem(), run.solution()));
 }
 
-/// The outlines of a solution's placements, in its order: each item's shape
-/// rotated, then moved, as the solution says.
-py::list placedOutlines(const py::object& instance, const py::dict& solution) {
+/// The problem a solution of zel.nest was made for: the instance, resized to
+/// the solution's sheet when it has one (as a sheet= override does).
+ZEL::NestProblem problemOf(const py::object& instance, const py::dict& solution) {
     ZEL::NestOverrides overrides;
     if (solution.contains("sheet_width") && solution.contains("sheet_height"))
         overrides.sheetSize = std::make_pair(solution["sheet_width"].cast<double>(), solution["sheet_height"].cast<double>());
-    const ZEL::NestProblem problem = problemFrom(instance, overrides);
     if (!solution.contains("placements")) throw py::value_error("the solution has no 'placements'");
-    py::list out;
-    std::size_t index = 0;
+    return problemFrom(instance, overrides);
+}
+
+/// A solution dict back in the engine's form, with each placement's item
+/// checked against the problem.
+ZEL::NestSolution solutionFrom(const ZEL::NestProblem& problem, const py::dict& solution) {
+    ZEL::NestSolution out;
+    for (const ZEL::NestItem& item : problem.items) out.piecesWanted += item.demand;
     for (const py::handle entry : solution["placements"]) {
         const py::dict p = entry.cast<py::dict>();
-        const auto id = p["item"].cast<std::uint32_t>();
-        const ZEL::NestItem* item = nullptr;
-        for (const ZEL::NestItem& candidate : problem.items)
-            if (candidate.id == id) item = &candidate;
-        if (item == nullptr)
-            throw py::value_error("placement " + std::to_string(index) + " names item " + std::to_string(id) +
-                                  ", which the instance does not have");
-        const ZEL::Polygon shape = ZEL::translated(ZEL::rotated(item->shape, p["rotation"].cast<double>()),
-                                                   p["x"].cast<double>(), p["y"].cast<double>());
-        out.append(toShapely(shape));
-        ++index;
+        ZEL::NestPlacement placement;
+        placement.item = p["item"].cast<std::uint32_t>();
+        placement.rotation = p["rotation"].cast<double>();
+        placement.x = p["x"].cast<double>();
+        placement.y = p["y"].cast<double>();
+        if (p.contains("sheet")) placement.sheet = p["sheet"].cast<std::uint32_t>();
+        bool known = false;
+        for (const ZEL::NestItem& item : problem.items) known = known || item.id == placement.item;
+        if (!known)
+            throw py::value_error("placement " + std::to_string(out.placements.size()) + " names item " +
+                                  std::to_string(placement.item) + ", which the instance does not have");
+        out.placements.push_back(placement);
+    }
+    const bool sheets = solution.contains("sheets_used");
+    out.sheetsUsed = sheets ? solution["sheets_used"].cast<std::uint32_t>() : 1;
+    out.density = solution.contains(sheets ? "utilisation" : "density")
+                      ? solution[sheets ? "utilisation" : "density"].cast<double>()
+                      : 0.0;
+    if (solution.contains("strip_length")) out.length = solution["strip_length"].cast<double>();
+    return out;
+}
+
+/// The outlines of a solution's placements, in its order: each item's shape
+/// rotated, then moved, as the solution says.
+py::list placedOutlines(const py::object& instance, const py::dict& solution) {
+    const ZEL::NestProblem problem = problemOf(instance, solution);
+    py::list out;
+    for (const ZEL::NestPlacement& p : solutionFrom(problem, solution).placements) {
+        for (const ZEL::NestItem& item : problem.items)
+            if (item.id == p.item) {
+                out.append(toShapely(ZEL::translated(ZEL::rotated(item.shape, p.rotation), p.x, p.y)));
+                break;
+            }
     }
     return out;
 }
@@ -336,6 +363,14 @@ void bindNest(py::module_& m) {
              "shapely Polygon in strip or sheet coordinates, in the order of solution['placements'] (whose "
              "'sheet' says the sheet in the sheet form). ValueError for a placement of an item the instance "
              "does not have.")
+        .def(
+            "_solution_svg",
+            [](const py::object& instance, const py::dict& solution) {
+                const ZEL::NestProblem problem = problemOf(instance, solution);
+                return ZEL::solutionSvg(problem, solutionFrom(problem, solution));
+            },
+            py::arg("instance"), py::arg("solution"),
+            "The SVG picture of a solution, as zel-nest draws it (used by zel.batch).")
         .def(
             "defaultInstance", [] { return jsonModule().attr("loads")(ZEL::defaultInstanceJson()); },
             "The built-in instance of zel-nest (jakobs1) as a dict.");
