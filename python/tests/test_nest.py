@@ -91,6 +91,8 @@ def test_bad_instances():
     ({"progress": 5}, TypeError, "progress must be a callable"),
     ({"sheet": "8x6"}, TypeError, "sheet must be"),
     ({"sheet": (8.0, 6.0, -1)}, ValueError, "sheet count"),
+    ({"sheet": ("8", 6.0)}, TypeError, "sheet width must be a number"),
+    ({"sheet": (8.0, 6.0, 2.5)}, TypeError, "sheet count must be a whole number"),
     ({"spacing": -1.0}, ValueError, "spacing"),  # NestInputError
 ])
 def test_arguments_are_checked(arguments, error, message):
@@ -158,6 +160,10 @@ def test_placed_gives_the_pieces_where_they_lie():
         assert pieces[i].intersection(pieces[j]).area < 1e-9
     with pytest.raises(ValueError, match="names item 7"):
         zel.placed(instance, {"placements": [{"item": 7, "rotation": 0.0, "x": 0.0, "y": 0.0}]})
+    with pytest.raises(TypeError, match="placement 0 x must be a number"):
+        zel.placed(instance, {"placements": [{"item": 1, "rotation": 0.0, "x": "left", "y": 0.0}]})
+    with pytest.raises(ValueError, match="placement 0 item must be from 0"):
+        zel.placed(instance, {"placements": [{"item": -1, "rotation": 0.0, "x": 0.0, "y": 0.0}]})
 
 
 def test_a_sheet_override_keeps_the_defects():

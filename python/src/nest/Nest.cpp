@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -99,6 +100,40 @@ struct NestArguments {
     py::object progress = py::none();
 };
 
+/// A number from a Python int or float (or anything with __float__ other
+/// than text); TypeError naming what for anything else.
+double numberFrom(const py::handle& value, const std::string& what) {
+    if (py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value) ||
+        !(PyFloat_Check(value.ptr()) || PyIndex_Check(value.ptr()) || py::hasattr(value, "__float__")))
+        throw py::type_error(what + " must be a number, not " +
+                             py::str(value.get_type().attr("__name__")).cast<std::string>());
+    const double v = PyFloat_AsDouble(value.ptr());
+    if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    return v;
+}
+
+/// A whole number from a Python int (or an integer of numpy); TypeError
+/// naming what for anything else.
+long long wholeFrom(const py::handle& value, const std::string& what) {
+    if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
+        throw py::type_error(what + " must be a whole number, not " +
+                             py::str(value.get_type().attr("__name__")).cast<std::string>());
+    const auto index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!index) throw py::error_already_set();
+    const long long v = PyLong_AsLongLong(index.ptr());
+    if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
+    return v;
+}
+
+/// A whole number in [0, 2^32) (an item id, a sheet index); ValueError out
+/// of that range.
+std::uint32_t indexFrom(const py::handle& value, const std::string& what) {
+    const long long v = wholeFrom(value, what);
+    if (v < 0 || v > static_cast<long long>(std::numeric_limits<std::uint32_t>::max()))
+        throw py::value_error(what + " must be from 0 to 2**32 - 1, not " + std::to_string(v));
+    return static_cast<std::uint32_t>(v);
+}
+
 /// sheet=(width, height) or (width, height, count): the fixed-sheet form.
 /// A sheet the instance has keeps its defects, and its count unless one is
 /// given.
@@ -108,9 +143,9 @@ void sheetInto(const py::object& sheet, ZEL::NestOverrides& overrides) {
     const auto dims = sheet.cast<py::sequence>();
     if (dims.size() != 2 && dims.size() != 3)
         throw py::value_error("sheet must be (width, height) or (width, height, count)");
-    overrides.sheetSize = std::make_pair(dims[0].cast<double>(), dims[1].cast<double>());
+    overrides.sheetSize = std::make_pair(numberFrom(dims[0], "the sheet width"), numberFrom(dims[1], "the sheet height"));
     if (dims.size() == 3) {
-        const long long count = dims[2].cast<long long>();
+        const long long count = wholeFrom(dims[2], "the sheet count");
         if (count < 0 || count > static_cast<long long>(ZEL::kNestMaxPieces))
             throw py::value_error("the sheet count must be from 0 (as many as needed) to " +
                                   std::to_string(ZEL::kNestMaxPieces));
@@ -260,7 +295,8 @@ py::object nestWith(ZEL::NestProblem problem, ZEL::NestOptions options, const py
 ZEL::NestProblem problemOf(const py::object& instance, const py::dict& solution) {
     ZEL::NestOverrides overrides;
     if (solution.contains("sheet_width") && solution.contains("sheet_height"))
-        overrides.sheetSize = std::make_pair(solution["sheet_width"].cast<double>(), solution["sheet_height"].cast<double>());
+        overrides.sheetSize = std::make_pair(numberFrom(solution["sheet_width"], "sheet_width"),
+                                             numberFrom(solution["sheet_height"], "sheet_height"));
     if (!solution.contains("placements")) throw py::value_error("the solution has no 'placements'");
     return problemFrom(instance, overrides);
 }
@@ -271,13 +307,15 @@ ZEL::NestSolution solutionFrom(const ZEL::NestProblem& problem, const py::dict& 
     ZEL::NestSolution out;
     for (const ZEL::NestItem& item : problem.items) out.piecesWanted += item.demand;
     for (const py::handle entry : solution["placements"]) {
-        const py::dict p = entry.cast<py::dict>();
+        if (!py::isinstance<py::dict>(entry)) throw py::type_error("a placement is a dict {'item', 'rotation', 'x', 'y'}");
+        const auto p = py::reinterpret_borrow<py::dict>(entry);
+        const std::string where = "placement " + std::to_string(out.placements.size());
         ZEL::NestPlacement placement;
-        placement.item = p["item"].cast<std::uint32_t>();
-        placement.rotation = p["rotation"].cast<double>();
-        placement.x = p["x"].cast<double>();
-        placement.y = p["y"].cast<double>();
-        if (p.contains("sheet")) placement.sheet = p["sheet"].cast<std::uint32_t>();
+        placement.item = indexFrom(p["item"], where + " item");
+        placement.rotation = numberFrom(p["rotation"], where + " rotation");
+        placement.x = numberFrom(p["x"], where + " x");
+        placement.y = numberFrom(p["y"], where + " y");
+        if (p.contains("sheet")) placement.sheet = indexFrom(p["sheet"], where + " sheet");
         bool known = false;
         for (const ZEL::NestItem& item : problem.items) known = known || item.id == placement.item;
         if (!known)
@@ -286,11 +324,10 @@ ZEL::NestSolution solutionFrom(const ZEL::NestProblem& problem, const py::dict& 
         out.placements.push_back(placement);
     }
     const bool sheets = solution.contains("sheets_used");
-    out.sheetsUsed = sheets ? solution["sheets_used"].cast<std::uint32_t>() : 1;
-    out.density = solution.contains(sheets ? "utilisation" : "density")
-                      ? solution[sheets ? "utilisation" : "density"].cast<double>()
-                      : 0.0;
-    if (solution.contains("strip_length")) out.length = solution["strip_length"].cast<double>();
+    out.sheetsUsed = sheets ? indexFrom(solution["sheets_used"], "sheets_used") : 1;
+    const char* density = sheets ? "utilisation" : "density";
+    if (solution.contains(density)) out.density = numberFrom(solution[density], density);
+    if (solution.contains("strip_length")) out.length = numberFrom(solution["strip_length"], "strip_length");
     return out;
 }
 
