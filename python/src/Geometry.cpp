@@ -39,8 +39,14 @@ std::vector<ZEL::Point2> ringFrom(const py::handle& points) {
     return ring;
 }
 
-void requireIdle(const Occupancy& o) {
-    requireUnused(&o, "the Occupancy", "it cannot be stamped or unstamped now");
+/// A change of the occupancy (stamp, unstamp), refused while a call without
+/// the GIL reads it.
+template <void (Occupancy::*change)(const PartMask&, std::uint32_t, std::uint32_t)>
+auto whenIdle() {
+    return [](Occupancy& o, const PartMask& part, std::uint32_t row, std::uint32_t col) {
+        requireUnused(&o, "the Occupancy", "it cannot be stamped or unstamped now");
+        (o.*change)(part, row, col);
+    };
 }
 
 }  // namespace
@@ -168,22 +174,10 @@ void bindGeometry(py::module_& m) {
             py::arg("part"), py::arg("corner"), py::arg("direction"), py::arg("row") = 0, py::arg("col") = 0,
             "The first place that fits in getFirstCellLocation's order: (found, row, col), row and col as "
             "passed when none does. Exact. Releases the GIL.")
-        .def(
-            "stamp",
-            [](Occupancy& o, const PartMask& part, std::uint32_t row, std::uint32_t col) {
-                requireIdle(o);
-                o.stamp(part, row, col);
-            },
-            py::arg("part"), py::arg("row"), py::arg("col"),
+        .def("stamp", whenIdle<&Occupancy::stamp>(), py::arg("part"), py::arg("row"), py::arg("col"),
             "Marks the part's cells at (row, col) occupied. RuntimeError while another thread's fitMap or "
             "firstFit reads the occupancy.")
-        .def(
-            "unstamp",
-            [](Occupancy& o, const PartMask& part, std::uint32_t row, std::uint32_t col) {
-                requireIdle(o);
-                o.unstamp(part, row, col);
-            },
-            py::arg("part"), py::arg("row"), py::arg("col"),
+        .def("unstamp", whenIdle<&Occupancy::unstamp>(), py::arg("part"), py::arg("row"), py::arg("col"),
             "Clears the part's cells at (row, col), also where they had been occupied before the stamp. "
             "RuntimeError while another thread's fitMap or firstFit reads the occupancy.")
         .def("writeTo", &Occupancy::writeTo, py::arg("sheet"), py::arg("value"),
