@@ -201,10 +201,14 @@ int main(int argc, char** argv) {
                       problem.name.c_str(), solution.placements.size(), solution.piecesWanted, problem.stripHeight,
                       solution.length, 100.0 * solution.density);
     std::cout << summary << "\n";
-    std::snprintf(summary, sizeof summary, "time %.2f s, %u thread(s), seed %llu, %llu moves, cell %.4g",
-                  solution.seconds, threads, static_cast<unsigned long long>(seed),
+    std::snprintf(summary, sizeof summary,
+                  "time %.2f s (first layout after %.2f s), %u thread(s), seed %llu, %llu moves, cell %.4g",
+                  solution.seconds, solution.firstLayoutSeconds, threads, static_cast<unsigned long long>(seed),
                   static_cast<unsigned long long>(solution.iterations), solution.cellSize);
     std::cout << summary << "\n";
+    if (solution.constructionsCut)
+        std::cout << "the time ran out during the constructions: the result starts from the best complete layout "
+                     "made in time\n";
 
     int status = 0;
     for (auto* file : {&out, &svg}) {

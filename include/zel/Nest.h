@@ -117,6 +117,12 @@ struct NestSolution {
     std::uint64_t iterations = 0;
     double seconds = 0.0;
     double constructiveLength = 0.0;
+    /// Seconds from the call to the first complete layout.
+    double firstLayoutSeconds = 0.0;
+    /// True when the time budget ended before every construction was made:
+    /// the result then starts from the best complete layout made in time
+    /// (the first construction always completes, whatever the budget).
+    bool constructionsCut = false;
 };
 
 /// Raised by validateProblem, readInstance and nest for input they refuse;

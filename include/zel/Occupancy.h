@@ -139,6 +139,15 @@ public:
     bool firstFit(const PartMask& part, NestCorner corner, NestDirection direction, std::uint32_t& row,
                   std::uint32_t& col) const;
 
+    /// The first fit of firstFit(part, FirstRowFirstColumn, ColumnByColumn,
+    /// ...) among the places whose column lies in [fromCol, toCol] (toCol
+    /// beyond the last place is taken as the last): a search that knows
+    /// where a fit can start, or a strip narrower than the sheet, pays for
+    /// those columns only. False, row and col untouched, when none fits
+    /// there or fromCol > toCol. Exact; cost proportional to the columns
+    /// searched plus the part's width, times its rows and probes.
+    bool firstFitInColumns(const PartMask& part, std::uint32_t fromCol, std::uint32_t toCol, std::uint32_t& row,
+                           std::uint32_t& col) const;
     /// Sets the part's cells at (row, col) occupied. Part cells outside the
     /// sheet are skipped (nothing outside is written). O(part rows x part words).
     void stamp(const PartMask& part, std::uint32_t row, std::uint32_t col) noexcept;
@@ -163,6 +172,9 @@ public:
     Point2 placementShift(const PartMask& part, std::uint32_t row, std::uint32_t col) const noexcept;
 
 private:
+    bool firstFitByColumns(const PartMask& part, bool rowsDown, bool colsDown, std::uint64_t fromCol,
+                           std::uint64_t toCol, std::uint32_t& row, std::uint32_t& col) const;
+
     Resolution m_res;
     std::uint32_t m_rows = 0;
     std::uint32_t m_cols = 0;
