@@ -29,6 +29,8 @@ import zel
 
 #: How the table's columns are laid out: (title, width).
 COLUMNS = (("instance", 12), ("seed", 6), ("density", 9), ("% record", 9), ("time s", 8), ("worker", 0))
+#: Most characters of a failed job's reason in its row.
+REASON_WIDTH = 160
 
 
 # ---- the job, run on a worker -------------------------------------------------
@@ -140,8 +142,9 @@ def read_instance(name, path):
 
 def parser():
     """The command line of python3 -m zel.batch."""
-    p = argparse.ArgumentParser(prog="python3 -m zel.batch", description=__doc__.split("\n\n")[0],
-                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    paragraphs = __doc__.split("\n\n")
+    p = argparse.ArgumentParser(prog="python3 -m zel.batch", description=paragraphs[0],
+                                epilog="\n\n".join(paragraphs[2:]), formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("instances", nargs="+", metavar="INSTANCE",
                    help="instance JSON files, or names of zel's own instances (" + ", ".join(zel.data.names()) + ")")
     p.add_argument("--time", type=seconds_from, default=10.0, help="seconds of search per job (default 10)")
@@ -277,6 +280,8 @@ def finish(job, future, progress, records):
     except Exception as e:  # noqa: BLE001  (any failure of one job is reported; the others go on)
         progress.failed += 1
         reason = f"{type(e).__name__}: {e}".splitlines()[0]
+        if len(reason) > REASON_WIDTH:
+            reason = reason[:REASON_WIDTH - 3] + "..."
         progress.above(row(job.name, job.seed, "failed:", "", "", reason))
         return
     progress.done += 1

@@ -184,14 +184,16 @@ ZEL::NestOptions optionsFrom(const NestArguments& args) {
     return options;
 }
 
-/// One run of the engine on a thread of its own. The engine's progress
-/// reports wait here for the calling thread (only the latest is kept), which
-/// hands them to Python; stop() ends the search at its next move.
+/// One run of the engine on a thread of its own. With reports, the engine's
+/// progress reports wait here for the calling thread (only the latest is
+/// kept), which hands them to Python; stop() ends the search at its next
+/// move.
 class Run {
 public:
-    Run(ZEL::NestProblem problem, ZEL::NestOptions options) : m_problem(std::move(problem)), m_options(std::move(options)) {
+    Run(ZEL::NestProblem problem, ZEL::NestOptions options, bool reports)
+        : m_problem(std::move(problem)), m_options(std::move(options)) {
         m_options.cancel = &m_cancel;
-        m_options.progress = [this](const ZEL::NestProgress& p) {
+        if (reports) m_options.progress = [this](const ZEL::NestProgress& p) {
             {
                 std::lock_guard<std::mutex> hold(m_lock);
                 m_report = p;
@@ -273,7 +275,7 @@ private:
 /// callback raised) stops the search and is raised again with the best
 /// layout so far as its `solution` attribute.
 py::object nestWith(ZEL::NestProblem problem, ZEL::NestOptions options, const py::object& progress) {
-    Run run(std::move(problem), std::move(options));
+    Run run(std::move(problem), std::move(options), !progress.is_none());
     try {
         for (;;) {
             std::optional<ZEL::NestProgress> report;
