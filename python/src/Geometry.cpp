@@ -39,6 +39,12 @@ std::vector<ZEL::Point2> ringFrom(const py::handle& points) {
     return ring;
 }
 
+/// A grid or None, so that the signature Python shows says Optional.
+std::optional<ZEL::CellmapPtr> optionalGrid(ZEL::CellmapPtr grid) {
+    if (!grid) return std::nullopt;
+    return grid;
+}
+
 /// A change of the occupancy (stamp, unstamp), refused while a call without
 /// the GIL reads it.
 template <void (Occupancy::*change)(const PartMask&, std::uint32_t, std::uint32_t)>
@@ -101,13 +107,8 @@ void bindGeometry(py::module_& m) {
             // The polygon by value: a copy made with the GIL, so that another
             // thread assigning its rings cannot free what the rasteriser reads.
             [](const ZEL::Resolution& res, Polygon polygon, std::uint64_t value) -> std::optional<ZEL::CellmapPtr> {
-                ZEL::CellmapPtr grid;
-                {
-                    py::gil_scoped_release nogil;
-                    grid = ZEL::rasterisePolygon(res, polygon, value);
-                }
-                if (!grid) return std::nullopt;
-                return grid;
+                py::gil_scoped_release nogil;
+                return optionalGrid(ZEL::rasterisePolygon(res, polygon, value));
             },
             py::arg("res"), py::arg("polygon"), py::arg("value"),
             "The smallest grid on res's lattice holding value in every cell whose square meets the polygon's "
@@ -160,7 +161,9 @@ void bindGeometry(py::module_& m) {
              "How many of the part's cells land on occupied cells (or outside the sheet).")
         .def(
             "fitMap",
-            [](const Occupancy& o, const PartMask& part) { return withoutGil({&o}, [&] { return o.fitMap(part); }); },
+            [](const Occupancy& o, const PartMask& part) {
+                return optionalGrid(withoutGil({&o}, [&] { return o.fitMap(part); }));
+            },
             py::arg("part"),
              "0 where the part fits, 1 where not, one cell per place inside the sheet; None when the part is "
              "larger than the sheet. Releases the GIL.")

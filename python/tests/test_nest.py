@@ -178,6 +178,7 @@ def test_a_sheet_override_keeps_the_defects():
     assert pieces and all(piece.intersection(blocked).area < 1e-9 for piece in pieces)
     # Without the defect the bottom of the sheet is used.
     plain = zel.nest(SMALL, sheet=(8.0, 10.0), improve=False)
+    check_solution(SMALL, plain)
     assert any(piece.intersection(blocked).area > 0.1 for piece in zel.placed(SMALL, plain))
 
 

@@ -66,7 +66,8 @@ def test_stub_lists_every_module_name():
 
 
 def test_docstrings_say_what_the_stub_says():
-    assert zel.rasterisePolygon.__doc__.splitlines()[0].endswith("-> Optional[zel.Cellmap]")
+    for function in (zel.rasterisePolygon, zel.Occupancy.fitMap):
+        assert function.__doc__.splitlines()[0].endswith("-> Optional[zel.Cellmap]"), function.__doc__
     assert "None for bad input" in zel.rasterisePolygon.__doc__
     for square in ("Round [X-1/2, X+1/2)", "Floor [X, X+1)", "Ceil (X-1, X]"):
         assert square in " ".join(zel.MapStrategy.__doc__.split())
