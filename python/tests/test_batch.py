@@ -69,3 +69,9 @@ def test_bad_arguments_stop_before_any_job(arguments, capsys):
     with pytest.raises(SystemExit) as stopped:
         batch.parser().parse_args(arguments)
     assert stopped.value.code == 2
+
+
+def test_an_out_folder_that_is_a_file(tmp_path, capsys):
+    (tmp_path / "taken").write_text("")
+    assert batch.main(["jakobs1", "--out", str(tmp_path / "taken")]) == 2
+    assert "--out" in capsys.readouterr().err

@@ -12,7 +12,7 @@ go on), with a progress line on stderr. Run again with the same DIR, jobs
 whose solution is there already are not run again. With --iterations each
 solution is the one zel.nest gives on one machine with the same seed and
 threads. Exit status: 0 when every job has a solution, 1 when one failed, 2
-for bad arguments.
+for bad arguments, 130 after Ctrl-C.
 
 The workers need zel importable (installed with pip, or on PYTHONPATH); the
 client reads the instance files and writes DIR, so only it needs them.
@@ -248,7 +248,11 @@ def plan(arguments, out, progress, records):
 def run(arguments):
     """Runs the batch the arguments describe; returns the exit status."""
     out = arguments.out
-    out.mkdir(parents=True, exist_ok=True)
+    try:
+        out.mkdir(parents=True, exist_ok=True)
+    except OSError as e:
+        print(f"zel.batch: --out {out}: {e.strerror or e}", file=sys.stderr)
+        return 2
     records = zel.data.records()
     total = len(arguments.instances) * len(arguments.seeds)
     progress = Progress(total)
@@ -289,8 +293,14 @@ def finish(job, future, progress, records):
 
 
 def main(argv=None):
-    """Entry point of python3 -m zel.batch."""
-    return run(parser().parse_args(argv))
+    """Entry point of python3 -m zel.batch: the exit status (130 after Ctrl-C,
+    which cancels the jobs not finished; those finished are kept)."""
+    arguments = parser().parse_args(argv)
+    try:
+        return run(arguments)
+    except KeyboardInterrupt:
+        print("\nzel.batch: interrupted; finished jobs are kept in " + str(arguments.out), file=sys.stderr)
+        return 130
 
 
 if __name__ == "__main__":

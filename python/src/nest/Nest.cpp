@@ -163,7 +163,8 @@ ZEL::NestOverrides overridesFrom(const NestArguments& args) {
 /// The options, each bound as zel-nest bounds its option.
 ZEL::NestOptions optionsFrom(const NestArguments& args) {
     if (!std::isfinite(args.time) || args.time < 0.0)
-        throw py::value_error("time must be a finite number of seconds >= 0, not " + std::to_string(args.time));
+        throw py::value_error("time must be a finite number of seconds >= 0, not " +
+                              py::repr(py::float_(args.time)).cast<std::string>());
     if (args.threads < 1 || args.threads > static_cast<long long>(ZEL::kNestMaxThreads))
         throw py::value_error("threads must be from 1 to " + std::to_string(ZEL::kNestMaxThreads) + ", not " +
                               std::to_string(args.threads));
