@@ -48,6 +48,7 @@ def test_nest_a_dict_deterministically():
     assert first["instance"] == "small" and len(first["placements"]) == 9
     assert check_solution(SMALL, first) == pytest.approx(first["density"])
     assert zel.nest(SMALL, time=30.0, iterations=300, seed=3) == first  # the iteration bound fixes the result
+    assert zel.nest(SMALL, time=1e300, iterations=300, seed=3) == first  # a huge time is no deadline, not an overflow
 
 
 def test_nest_a_file(tmp_path):
