@@ -75,3 +75,38 @@ def test_an_out_folder_that_is_a_file(tmp_path, capsys):
     (tmp_path / "taken").write_text("")
     assert batch.main(["jakobs1", "--out", str(tmp_path / "taken")]) == 2
     assert "--out" in capsys.readouterr().err
+
+
+def test_a_lost_worker_is_reported_and_writes_nothing(tmp_path, capsys):
+    # What as_completed hands over when every worker that ran a job died.
+    from distributed.scheduler import KilledWorker
+
+    class Worker:
+        address = "tcp://127.0.0.1:1"
+
+    class Lost:
+        def result(self):
+            raise KilledWorker("run_job-1", Worker(), 3)
+
+    job = batch.Job("small", tmp_path / "small.json", 4, tmp_path)
+    progress = batch.Progress(2, stream=open(tmp_path / "progress", "w"))
+    batch.finish(job, Lost(), progress, {})
+    progress.stream.close()
+    row = capsys.readouterr().out
+    assert row.split()[:3] == ["small", "4", "failed:"] and "KilledWorker" in row
+    assert progress.failed == 1 and "1 failed, 1 to go" in (tmp_path / "progress").read_text()
+    assert job.finished_before() is None and not job.picture_path.exists()
+
+
+class Unprintable(Exception):
+    def __str__(self):
+        raise RuntimeError("no text")
+
+
+@pytest.mark.parametrize("error, reason", [
+    (ValueError("first line\nsecond line"), "ValueError: first line"),
+    (Unprintable(), "Unprintable: "),
+    (OSError("x" * 500), "OSError: " + "x" * (batch.REASON_WIDTH - 12) + "..."),
+])
+def test_the_reason_of_a_failed_job_is_one_line(error, reason):
+    assert batch._reason(error) == reason

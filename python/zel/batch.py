@@ -283,13 +283,23 @@ def finish(job, future, progress, records):
         job.write(result)
     except Exception as e:  # noqa: BLE001  (any failure of one job is reported; the others go on)
         progress.failed += 1
-        reason = f"{type(e).__name__}: {e}".splitlines()[0]
-        if len(reason) > REASON_WIDTH:
-            reason = reason[:REASON_WIDTH - 3] + "..."
+        reason = _reason(e)
         progress.above(row(job.name, job.seed, "failed:", "", "", reason))
         return
     progress.done += 1
     progress.above(result_row(job, result["solution"], records, result["seconds"], result["worker"]))
+
+
+def _reason(error):
+    """One line saying why a job failed, even for an exception whose text
+    cannot be made."""
+    try:
+        text = str(error)
+    except Exception:  # noqa: BLE001  (a broken __str__ must not end the batch)
+        text = ""
+    lines = f"{type(error).__name__}: {text}".splitlines() or [type(error).__name__]
+    reason = lines[0]
+    return reason if len(reason) <= REASON_WIDTH else reason[:REASON_WIDTH - 3] + "..."
 
 
 def main(argv=None):
