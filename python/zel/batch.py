@@ -12,7 +12,7 @@ go on), with a progress line on stderr. Run again with the same DIR, jobs
 whose solution is there already are not run again. With --iterations each
 solution is the one zel.nest gives on one machine with the same seed and
 threads. Exit status: 0 when every job has a solution, 1 when one failed, 2
-for bad arguments, 130 after Ctrl-C.
+for bad arguments or a scheduler that does not answer, 130 after Ctrl-C.
 
 The workers need zel importable (installed with pip, or on PYTHONPATH); the
 client reads the instance files and writes DIR, so only it needs them.
@@ -31,6 +31,8 @@ import zel
 COLUMNS = (("instance", 12), ("seed", 6), ("density", 9), ("% record", 9), ("time s", 8), ("worker", 0))
 #: Most characters of a failed job's reason in its row.
 REASON_WIDTH = 160
+#: Seconds to wait for a --scheduler to answer.
+CONNECT_SECONDS = 20
 
 
 # ---- the job, run on a worker -------------------------------------------------
@@ -184,11 +186,13 @@ class Progress:
         self.live = stream.isatty()
 
     def line(self):
+        """The progress line's text."""
         left = self.total - self.done - self.failed
         return (f"[{self.done + self.failed}/{self.total}] {self.done} done, {self.failed} failed, "
                 f"{left} to go, {time.monotonic() - self.started:.0f} s")
 
     def show(self):
+        """Writes the progress line (in place on a terminal)."""
         self.stream.write(("\r" + self.line() + "\033[K") if self.live else self.line() + "\n")
         self.stream.flush()
 
@@ -205,15 +209,15 @@ class Progress:
 
 def client_for(scheduler, workers):
     """A Dask client of the scheduler at that address, or of a local cluster
-    of worker processes, one thread each."""
+    of worker processes, one thread each, that closes with the client.
+    OSError when the scheduler cannot be reached in CONNECT_SECONDS."""
     import logging
 
-    from distributed import Client, LocalCluster
+    from distributed import Client
     if scheduler:
-        return Client(scheduler)
-    cluster = LocalCluster(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1, processes=True,
-                           dashboard_address=None, silence_logs=logging.ERROR)
-    return Client(cluster)
+        return Client(scheduler, timeout=CONNECT_SECONDS)
+    return Client(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1, processes=True,
+                  dashboard_address=None, silence_logs=logging.ERROR)
 
 
 def plan(arguments, out, progress, records):
@@ -261,7 +265,12 @@ def run(arguments):
     if pending:
         from distributed import as_completed
         options = {"time": arguments.time, "iterations": arguments.iterations, "threads": arguments.threads}
-        with client_for(arguments.scheduler, arguments.workers) as client:
+        try:
+            client = client_for(arguments.scheduler, arguments.workers)
+        except (OSError, TimeoutError) as e:
+            print(f"zel.batch: no scheduler at {arguments.scheduler}: {e}", file=sys.stderr)
+            return 2
+        with client:
             futures = {}
             for job, instance in pending:
                 futures[client.submit(run_job, instance, job.seed, options, pure=False)] = job
