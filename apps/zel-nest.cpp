@@ -114,13 +114,13 @@ int main(int argc, char** argv) {
                    "stop each search after this many moves: with it the result depends on the seed and the thread "
                    "count only");
     app.add_option("--seed", seed, "seed of the search (default 1)");
-    app.add_option("--threads", threads, "searches side by side that share their best layout (default 1)")->check(CLI::Range(1u, 256u));
+    app.add_option("--threads", threads, "searches side by side that share their best layout (default 1)")->check(CLI::Range(1u, ZEL::kNestMaxThreads));
     app.add_option("--spacing", spacing, "least gap between two pieces, model units")->check(CLI::Range(0.0, 1e9));
     app.add_option("--sheet", sheet, "nest onto sheets of W x H instead of the strip (or resize the instance's sheet)")
         ->expected(2);
     app.add_option("--sheets", sheetCount, "at most this many sheets (default: the instance's count, or as many as needed)");
     app.add_option("--rows", rows, "cells across the strip or sheet height (default: from the pieces)")
-        ->check(CLI::Range(8u, 4096u));
+        ->check(CLI::Range(ZEL::kNestMinRows, ZEL::kNestMaxRows));
     app.add_flag("--constructive", constructive, "the bottom-left construction only, no improvement search");
     app.add_flag("--quiet", quiet, "no progress lines on stderr");
     try {
