@@ -158,10 +158,12 @@ inline constexpr double kNestMaxCoordinate = 1e9;
 /// Most points in one ring.
 inline constexpr std::size_t kNestMaxRingPoints = 10000;
 
-/// The bounds the front ends (zel-nest, the Python module) put on
-/// NestOptions::threads and on a NestOptions::rowsAcross other than 0.
+/// Most NestOptions::threads the front ends (zel-nest, the Python module)
+/// accept.
 inline constexpr unsigned kNestMaxThreads = 256;
+/// Fewest NestOptions::rowsAcross other than 0 the front ends accept.
 inline constexpr std::uint32_t kNestMinRows = 8;
+/// Most NestOptions::rowsAcross the front ends accept.
 inline constexpr std::uint32_t kNestMaxRows = 4096;
 
 /// Checks everything nest() relies on, cheaply and before any search: a
