@@ -57,8 +57,10 @@ struct SearchConfig {
     /// piece that holds about this many pieces (at half density): long
     /// strips of many pieces are searched where the overlap is, and a move
     /// costs what the pieces near it cost. Strips shorter than the window
-    /// (jobs of up to about a hundred pieces) are searched whole.
-    double windowPieces = 64.0;
+    /// (jobs of up to about fifty pieces) are searched whole. At 60 s on
+    /// jobs of 200 to 1000 pieces, 32 packed denser than 64 or 128 and as
+    /// dense as 16.
+    double windowPieces = 32.0;
 
     // ---- the team of threads -----------------------------------------------
     /// Moves every member makes between two meetings: often enough that the
