@@ -10,6 +10,18 @@
 
 namespace ZEL::nesting {
 
+namespace {
+
+// Keeps orientation o's fit at (row, col) when it scores better than best.
+void consider(Choice& best, const Layout& layout, const Orientation& orient, std::uint32_t o, std::uint32_t row,
+              std::uint32_t col, Score score) {
+    const double s = score == Score::RightEdge ? layout.model().rightEdge(orient, col)
+                                               : static_cast<double>(col) + orient.width * 1e-9;
+    if (!best.found || s < best.score || (s == best.score && row < best.row)) best = Choice{true, o, row, col, s};
+}
+
+}  // namespace
+
 Choice firstFitChoice(const Layout& layout, const ItemModel& item, Score score, std::vector<std::uint32_t>* from) {
     Choice best;
     for (std::uint32_t o = 0; o < item.orientations.size(); ++o) {
@@ -21,9 +33,7 @@ Choice firstFitChoice(const Layout& layout, const ItemModel& item, Score score, 
             continue;
         }
         if (from) (*from)[o] = col;
-        const double s = score == Score::RightEdge ? layout.model().rightEdge(orient, col)
-                                                   : static_cast<double>(col) + orient.width * 1e-9;
-        if (!best.found || s < best.score || (s == best.score && row < best.row)) best = Choice{true, o, row, col, s};
+        consider(best, layout, orient, o, row, col, score);
     }
     return best;
 }
@@ -32,12 +42,9 @@ Choice firstFitChoiceIn(const Layout& layout, const ItemModel& item, Score score
                         std::uint32_t toCol) {
     Choice best;
     for (std::uint32_t o = 0; o < item.orientations.size(); ++o) {
-        const Orientation& orient = item.orientations[o];
         std::uint32_t row = 0, col = 0;
-        if (!layout.firstFit(orient, fromCol, toCol, row, col)) continue;
-        const double s = score == Score::RightEdge ? layout.model().rightEdge(orient, col)
-                                                   : static_cast<double>(col) + orient.width * 1e-9;
-        if (!best.found || s < best.score || (s == best.score && row < best.row)) best = Choice{true, o, row, col, s};
+        if (layout.firstFit(item.orientations[o], fromCol, toCol, row, col))
+            consider(best, layout, item.orientations[o], o, row, col, score);
     }
     return best;
 }
