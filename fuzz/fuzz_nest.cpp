@@ -61,7 +61,7 @@ void nestSmall(FuzzedDataProvider& in, const NestProblem& problem) {
     }
     ZELFUZZ_CHECK(s.piecesWanted == pieces(problem));
     ZELFUZZ_CHECK(s.placements.size() <= s.piecesWanted);
-    if (!problem.sheet) ZELFUZZ_CHECK(s.placements.size() == s.piecesWanted);
+    if (problem.sheets.empty()) ZELFUZZ_CHECK(s.placements.size() == s.piecesWanted);
     // Each placement names an item by its id and takes one of its rotations.
     for (const NestPlacement& pl : s.placements) {
         const auto item = std::find_if(problem.items.begin(), problem.items.end(),
@@ -92,11 +92,11 @@ void validateThenNest(FuzzedDataProvider& in, const NestProblem& problem) {
 void commandChecks(FuzzedDataProvider& in, NestProblem problem) {
     if (in.ConsumeBool()) problem.spacing = in.ConsumeBool() ? pickDouble(in) : in.ConsumeFloatingPointInRange<double>(0.0, 2.0);
     if (in.ConsumeBool()) {  // --sheet W H overrides the instance's size, keeping its defects
-        NestSheet sheet = problem.sheet.value_or(NestSheet{});
+        NestSheet sheet = problem.sheets.empty() ? NestSheet{} : problem.sheets.front();
         sheet.width = pickDouble(in);
         sheet.height = pickDouble(in);
         sheet.count = in.ConsumeIntegralInRange<std::uint32_t>(0, 3);
-        problem.sheet = sheet;
+        problem.sheets = {sheet};
     }
     validateThenNest(in, problem);
 }
@@ -155,7 +155,7 @@ void runStructured(FuzzedDataProvider& in) {
         NestSheet sheet{wild ? pickDouble(in) : in.ConsumeIntegralInRange<int>(1, 60) * 0.5,
                         wild ? pickDouble(in) : in.ConsumeIntegralInRange<int>(1, 60) * 0.5, {}, in.ConsumeIntegralInRange<std::uint32_t>(0, 3)};
         if (in.ConsumeBool()) sheet.defects.push_back(Polygon{pickRing(in, wild), {}});
-        problem.sheet = sheet;
+        problem.sheets = {sheet};
     }
     validateThenNest(in, problem);
 }

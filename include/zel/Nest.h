@@ -17,46 +17,111 @@ namespace ZEL {
 
 /// One piece type: its outline in its own model coordinates (holes allowed),
 /// how many copies to place, and the rotations (degrees, counter-clockwise
-/// about (0, 0)) it may take. No mirroring.
+/// about (0, 0)) it may take.
 struct NestItem {
     std::uint32_t id = 0;
     Polygon shape;
     std::uint32_t demand = 1;
     std::vector<double> rotations{0.0};
+    /// Any rotation ("allowed_orientations" left out): rotations is ignored
+    /// and the engine picks the angles by freeRotations().
+    bool freeRotation = false;
+    /// The piece may also be placed mirrored: its outline mirrored in the y
+    /// axis (x to -x) before the rotation.
+    bool allowMirror = false;
+    /// Stock with quality zones: the piece may cover zones of this quality
+    /// or better and stays off the others; none: it stays off every zone.
+    std::optional<std::uint32_t> minQuality = std::nullopt;
+    /// When the stock is short, pieces of a higher priority are placed
+    /// first (whole numbers, default 0).
+    std::int32_t priority = 0;
+    /// Placed only into space the other pieces leave: after them, and never
+    /// on a sheet of its own.
+    bool filler = false;
 };
 
-/// A fixed sheet of width x height with defects (polygons in sheet
-/// coordinates that no piece may overlap). Sheets are identical; count 0
-/// means as many as the pieces need.
+/// A zone of a bin: an area of the given quality (higher is better; 0 as
+/// bad as a hole) that only pieces whose minQuality it meets may cover.
+struct NestZone {
+    Polygon shape;
+    std::uint32_t quality = 0;
+};
+
+/// One type of stock: a rectangular sheet [0, width] x [0, height], or, when
+/// outline has points, an irregular bin (a hide, a remnant) with that outline
+/// and its holes, in its own coordinates. defects (polygons in the sheet's
+/// coordinates) and zones of too low a quality are kept free of pieces.
+/// count copies are in stock (0: as many as the pieces need); each used copy
+/// costs cost (none: the sheet's area, holes excluded).
 struct NestSheet {
     double width = 0.0;
     double height = 0.0;
     std::vector<Polygon> defects;
     std::uint32_t count = 0;
+    std::uint32_t id = 0;  ///< the bin type's id in the solution ("bin")
+    Polygon outline{};
+    std::vector<NestZone> zones{};
+    std::optional<double> cost = std::nullopt;
 };
 
-/// The problem. Strip form (no sheet): every piece goes into the strip
-/// [0, L] x [0, stripHeight], L minimised. Sheet form: as many pieces as
-/// possible on as few sheets as possible. spacing is the least exact gap
-/// between two pieces; pieces may touch the strip or sheet edge, and keep
-/// half the spacing from defects.
+/// The problem. Strip form (no sheets): every piece goes into the strip
+/// [0, L] x [0, stripHeight], L minimised. Stock form (one or more sheet
+/// types): every piece placed if the stock allows, on the least total cost,
+/// then the highest utilisation (placed area over the used sheets' area);
+/// pieces the stock cannot hold are reported unplaced. spacing is the least
+/// exact gap between two pieces. margin is the least gap between a piece and
+/// the strip or sheet edge, a bin's outline and holes, and defects; with
+/// margin 0 pieces may touch a rectangular sheet's or the strip's edge and
+/// keep half the spacing from outlines of irregular bins, holes and defects.
+/// partInPart false keeps the holes of placed pieces free.
 struct NestProblem {
     std::string name;
     double stripHeight = 0.0;
     std::vector<NestItem> items;
     double spacing = 0.0;
-    std::optional<NestSheet> sheet;
+    std::vector<NestSheet> sheets;
+    double margin = 0.0;
+    bool partInPart = true;
 };
 
-/// A piece as placed: its outline rotated by rotation degrees about (0, 0),
-/// then translated by (x, y); sheet is the 0-based sheet index (0 in the
-/// strip form).
+/// A piece as placed: its outline mirrored in the y axis (x to -x) when
+/// mirror is set, then rotated by rotation degrees about (0, 0), then
+/// translated by (x, y), in the coordinates of its sheet. sheet is the
+/// 0-based index into NestSolution::sheets (0 in the strip form); bin is
+/// that sheet's type id and copy which of its copies (0-based).
 struct NestPlacement {
     std::uint32_t item = 0;
     double rotation = 0.0;
     double x = 0.0;
     double y = 0.0;
     std::uint32_t sheet = 0;
+    bool mirror = false;
+    std::uint32_t bin = 0;
+    std::uint32_t copy = 0;
+};
+
+/// One used sheet of the stock form: its type (the index into
+/// NestProblem::sheets and its id), which copy, the share of its area the
+/// pieces on it cover, and how far its pieces reach along x from the
+/// sheet's left edge (usedLength) with what is left beyond them
+/// (freeLength: a remnant of freeLength x the sheet's height, for
+/// rectangles).
+struct NestSheetUse {
+    std::uint32_t type = 0;
+    std::uint32_t bin = 0;
+    std::uint32_t copy = 0;
+    double utilisation = 0.0;
+    double usedLength = 0.0;
+    double freeLength = 0.0;
+};
+
+/// Copies of an item left out, and why: "fits no sheet of the stock" (in
+/// no orientation, on no empty sheet), "the stock ran out" or "filler: no
+/// room left on the sheets used".
+struct NestUnplaced {
+    std::uint32_t item = 0;
+    std::uint32_t count = 0;
+    std::string reason;
 };
 
 /// A progress report: the best result so far, delivered about once a second
@@ -67,6 +132,10 @@ struct NestProgress {
     double length = 0.0;
     double density = 0.0;
     std::uint64_t iterations = 0;
+    /// Stock form: pieces placed, sheets used and their cost.
+    std::uint32_t placed = 0;
+    std::uint32_t sheets = 0;
+    double cost = 0.0;
 };
 
 /// How to search. The result is a function of (problem, options) alone when
@@ -105,14 +174,20 @@ struct NestOptions {
 
 /// The engine's answer: placements in model units, the strip length (the
 /// greatest x of a placed outline) or the sheets used, the density (piece
-/// area over length x height, or over the used sheets' area), and what the
-/// search did.
+/// area over length x height, or over the used sheets' area, holes
+/// excluded), and what the search did. Stock form: length is the last
+/// sheet's usedLength, cost the used sheets' total cost, sheets one entry
+/// per used sheet in placement order of their index, unplaced the pieces
+/// left out (empty when everything is placed).
 struct NestSolution {
     std::vector<NestPlacement> placements;
     std::uint32_t piecesWanted = 0;
     double length = 0.0;
     double density = 0.0;
     std::uint32_t sheetsUsed = 0;
+    double cost = 0.0;
+    std::vector<NestSheetUse> sheets;
+    std::vector<NestUnplaced> unplaced;
     double cellSize = 0.0;
     std::uint64_t iterations = 0;
     double seconds = 0.0;
@@ -133,15 +208,37 @@ inline constexpr std::uint32_t kNestMaxPieces = 100000;
 /// Largest absolute coordinate accepted, and most points in one ring.
 inline constexpr double kNestMaxCoordinate = 1e9;
 inline constexpr std::size_t kNestMaxRingPoints = 10000;
+/// Most sheet types, and most copies of one type in stock.
+inline constexpr std::size_t kNestMaxSheetTypes = 1000;
+inline constexpr std::uint32_t kNestMaxStock = 10000;
+/// Largest absolute priority.
+inline constexpr std::int32_t kNestMaxPriority = 1000000;
+
+/// The angles (degrees) the engine tries for an item of free rotation: the
+/// four quarter turns, and for each of the longest edges of the outline's
+/// convex hull (those at least a quarter of the longest edge's length; 2 of
+/// them for hulls of up to 8 vertices, 3 for more) the turn that lays it
+/// along the x axis with its three quarter-turn partners; angles within
+/// 0.5 degree of one already taken are dropped. At most 16 angles, the
+/// quarter turns first.
+std::vector<double> freeRotations(const Polygon& shape);
 
 /// Checks everything nest() relies on, cheaply and before any search: a
-/// positive finite strip height (or sheet size), at least one item, per
-/// item a demand in [1, kNestMaxDemand] (and kNestMaxPieces in all), a
-/// non-empty list of finite rotations, rings of at least 3 distinct points
-/// with finite coordinates within kNestMaxCoordinate, no self-crossing,
-/// positive area, holes inside the outline, and a rotation in which the
-/// piece fits the strip height (or the sheet). Throws NestInputError naming
-/// the item and the fault. O(points^2) per ring for the crossing test.
+/// positive finite strip height, or per sheet type a positive size (or a
+/// valid outline with holes inside it), defects and zones valid and within
+/// the sheet, a count up to kNestMaxStock and a finite cost >= 0 (at most
+/// kNestMaxSheetTypes types, ids distinct); a spacing and a margin from 0
+/// to 1e9, the margin leaving room for a piece on some sheet (or in the
+/// strip); at least one item, per item a demand in [1, kNestMaxDemand] (and
+/// kNestMaxPieces in all), a non-empty list of finite rotations (unless
+/// free), a priority within kNestMaxPriority, a minQuality that some zone of
+/// the stock meets, rings of at least 3 distinct points with finite
+/// coordinates within kNestMaxCoordinate, no self-crossing, positive area,
+/// holes inside the outline, and in the strip form a rotation in which the
+/// piece fits the strip height (with the margins). A piece that fits no
+/// sheet is no fault: nest() reports it unplaced. Throws NestInputError
+/// naming the item or sheet and the fault. O(points^2) per ring for the
+/// crossing test.
 void validateProblem(const NestProblem& problem);
 
 /// Nests the pieces: validates (NestInputError), builds constructive
@@ -154,7 +251,12 @@ void validateProblem(const NestProblem& problem);
 /// best strip layout at fixed move counts.
 /// Every placement it returns is feasible in exact geometry, as the rasters
 /// are conservative, up to the rounding of the reported doubles. In the
-/// sheet form pieces that fit on no sheet are left out of placements.
+/// stock form, when a piece fits no sheet the construction opens the next
+/// copy of the sheet types in stock (largest area per cost first, the
+/// search also trying other sequences) and, for the last sheet, the
+/// cheapest (then smallest) type that holds its pieces; pieces are packed
+/// leftwards, so each sheet's free length is at its right. Pieces the stock
+/// cannot hold are listed in NestSolution::unplaced.
 /// Memory: per search a few grids of (rows across) x (strip cells), bytes
 /// and bits; time per move about the cells of one piece.
 NestSolution nest(const NestProblem& problem, const NestOptions& options);
@@ -163,9 +265,14 @@ NestSolution nest(const NestProblem& problem, const NestOptions& options);
 /// "items": [{"id", "demand", "allowed_orientations", "shape": {"type":
 /// "simple_polygon", "data": [[x, y], ...]}}]}; shape type "polygon" with
 /// data {"outer": [...], "inner": [[...], ...]} for holes) from text and
-/// validates it (validateProblem). An optional "sheet": {"width", "height",
-/// "count", "defects": [[[x, y], ...], ...]} makes it a sheet problem (then
-/// "strip_height" may be left out). Throws NestInputError on
+/// validates it (validateProblem). Per item also "allowed_mirror" (bool),
+/// "min_quality" (whole number), "priority" (whole number) and "filler"
+/// (bool); without "allowed_orientations" the item takes any rotation. An
+/// optional "sheet": {"width", "height", "count", "cost", "defects":
+/// [[[x, y], ...], ...]} or "bins": [{"id", "stock", "cost", "shape",
+/// "zones": [{"quality", "shape"}]}] makes it a stock problem (then
+/// "strip_height" may be left out). "spacing", "margin" (numbers) and
+/// "part_in_part" (bool) at the top level. Throws NestInputError on
 /// malformed JSON, a missing or wrongly typed field, or any fault
 /// validateProblem finds. Unknown keys are ignored.
 NestProblem parseInstance(const std::string& text);
@@ -175,11 +282,21 @@ NestProblem parseInstance(const std::string& text);
 /// value.
 struct NestOverrides {
     std::optional<double> spacing;
-    /// Sheet width and height: turns a strip instance into the sheet form,
-    /// or resizes the instance's sheet (its defects and count kept).
-    std::optional<std::pair<double, double>> sheetSize;
-    /// At most this many sheets (0: as many as needed); needs a sheet, the
-    /// instance's or sheetSize.
+    std::optional<double> margin;
+    std::optional<bool> partInPart;
+    /// A rectangular sheet size with its count (none: the instance's count,
+    /// else as many as needed).
+    struct Sheet {
+        double width = 0.0;
+        double height = 0.0;
+        std::optional<std::uint32_t> count;
+    };
+    /// Sheet sizes that replace the instance's stock: a strip instance turns
+    /// into the stock form; the defects of the instance's "sheet" stay on
+    /// each size (one size alone also keeps its count).
+    std::vector<Sheet> sheets;
+    /// At most this many sheets of the instance's one sheet type (0: as many
+    /// as needed); needs a sheet, the instance's or one of sheets.
     std::optional<std::uint32_t> sheetCount;
 };
 
@@ -191,12 +308,23 @@ struct NestOverrides {
 NestProblem parseInstance(const std::string& text, const NestOverrides& overrides);
 
 /// The solution JSON: {"instance", "strip_height", "strip_length",
-/// "density", "placements": [{"item", "rotation", "x", "y"}]} (with
-/// "sheet" per placement and "sheets_used" in the sheet form).
+/// "density", "placements": [{"item", "rotation", "x", "y"}]}, with
+/// "mirror": true on mirrored placements. Stock form: {"instance",
+/// "bins_used", "cost", "utilisation", "sheets": [{"sheet", "bin", "copy",
+/// "utilisation", "used_length", "free_length"}], "placements": [{"item",
+/// "rotation", "x", "y", "sheet", "bin", "copy"}], "unplaced": [{"item",
+/// "count", "reason"}]}, plus "stock": [{"bin", "width", "height"}] for the
+/// rectangular sheet types, and "sheet_width", "sheet_height",
+/// "sheets_used" when the stock is one rectangular type.
 std::string solutionJson(const NestProblem& problem, const NestSolution& solution);
 
+/// The item's outline as the placement puts it: mirrored (x to -x) if the
+/// placement says so, rotated about (0, 0), then translated.
+Polygon placedOutline(const NestItem& item, const NestPlacement& placement);
+
 /// An SVG picture of the exact outlines as placed: the strip (or each used
-/// sheet) outlined, one fill colour per item, length and density written
+/// sheet, with its outline, holes, defects and zones) outlined, one fill
+/// colour per item, length and density (or cost and utilisation) written
 /// under it. Readable by browsers and rsvg-convert.
 std::string solutionSvg(const NestProblem& problem, const NestSolution& solution);
 

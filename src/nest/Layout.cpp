@@ -16,13 +16,8 @@ Layout::Layout(const Model& model, std::uint32_t frameCols)
       m_rows(model.rowsAcross + 2 * model.margin),
       m_frameCols(frameCols + 2 * model.margin),
       m_spots(model.pieces.size()) {
-    const Cellmap frame = model.sheetForm ? *model.sheetTemplate : model.blankFrame(frameCols);
-    m_occupancy = std::make_unique<Occupancy>(frame, kAnyBit);
+    m_occupancy = std::make_unique<Occupancy>(model.blankFrame(frameCols), kAnyBit);
     m_count.assign(static_cast<std::size_t>(m_rows) * m_frameCols, 0);
-    if (model.sheetForm)
-        for (std::uint32_t r = 0; r < m_rows; ++r)
-            for (std::uint32_t c = 0; c < m_frameCols; ++c)
-                if (frame.getCell(r, c).any()) m_count[static_cast<std::size_t>(r) * m_frameCols + c] = 1;
 }
 
 void Layout::setCols(std::uint32_t cols) {
@@ -98,8 +93,6 @@ void Layout::stampNeighbours(std::size_t piece) {
         if (t.row >= r1 || t.row + p.rows <= r0 || t.col >= c1 || t.col + p.cols <= c0) continue;
         m_occupancy->stamp(*p.mask, t.row, t.col);
     }
-    // Defect cells it shared come back from the sheet's own mask.
-    if (m_model->defectMask) m_occupancy->stamp(*m_model->defectMask, 0, 0);
 }
 
 void Layout::checkBox([[maybe_unused]] const Box& box) const {

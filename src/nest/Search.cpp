@@ -2,17 +2,27 @@
 // each lattice in turn.
 #include "nest/Search.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "nest/Construct.h"
 #include "nest/SheetSearch.h"
+#include "nest/Stock.h"
 #include "nest/Squeeze.h"
 
 namespace ZEL::nesting {
 
 bool Result::betterThan(const Result& other, bool sheetForm) const {
     if (!sheetForm) return length < other.length;
-    if (placed != other.placed) return placed > other.placed;
+    if (placedByRank != other.placedByRank) return placedByRank > other.placedByRank;
+    // Costs and areas are sums of the same doubles in other orders: equal
+    // within their rounding.
+    const double costTolerance = 1e-9 * std::max(cost, other.cost);
+    if (std::fabs(cost - other.cost) > costTolerance) return cost < other.cost;
+    const double use = usedArea > 0.0 ? placedArea / usedArea : 0.0;
+    const double otherUse = other.usedArea > 0.0 ? other.placedArea / other.usedArea : 0.0;
+    if (std::fabs(use - otherUse) > 1e-9) return use > otherUse;
     if (sheets != other.sheets) return sheets < other.sheets;
     return lastSheetUse < other.lastSheetUse;
 }
@@ -40,7 +50,7 @@ Start bestConstruction(const std::vector<const Model*>& levels, const Budget& bu
                 Result r;
                 if (sheetForm) {
                     if (have && budget.expired()) return best;
-                    r = constructSheets(*levels[level], order);
+                    r = constructStock(*levels[level], order, levels[level]->binOrder);
                 } else if (!constructStrip(*levels[level], order, score, have ? &budget : nullptr, r)) {
                     return best;
                 }
@@ -78,7 +88,7 @@ Result runSearch(const std::vector<const Model*>& levels, const SearchConfig& co
     onImproved(best);
     if (!budget.improve) return best;
     if (model.sheetForm) {
-        searchSheetOrders(model, seed, budget, std::move(start.order), best, onImproved);
+        searchSheetOrders(model, config, seed, budget, std::move(start.order), best, onImproved);
         return best;
     }
     for (std::size_t level = 0; level < levels.size(); ++level) {

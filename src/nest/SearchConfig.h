@@ -53,6 +53,12 @@ struct SearchConfig {
     /// its next tries skip the query (the skip doubles with each failure).
     std::uint32_t fitBackoffCap = 15;
 
+    // ---- the stock form's order search -------------------------------------
+    /// One move in this many swaps two sheet types in the order they are
+    /// opened (where there are several) instead of two pieces: which sheets
+    /// are used matters less often than how they are filled.
+    std::uint32_t typeSwapOdds = 4;
+
     // ---- the team of threads -----------------------------------------------
     /// Moves every member makes between two meetings: often enough that the
     /// team shares one squeeze, rarely enough that waits stay small.

@@ -9,10 +9,13 @@
 
 namespace ZEL::nesting {
 
-/// Swaps two pieces of the order and keeps the change when the sheets it
+/// Swaps two pieces of one rank in the order (or, one move in
+/// config.typeSwapOdds, two sheet types in the order they are opened,
+/// starting from model.binOrder) and keeps the change when the sheets it
 /// gives are no worse, until the budget is spent; best improves in place
 /// and each improvement is reported through onImproved.
-void searchSheetOrders(const Model& model, std::uint64_t seed, const Budget& budget, std::vector<std::uint32_t> order,
-                       Result& best, const std::function<void(const Result&)>& onImproved);
+void searchSheetOrders(const Model& model, const SearchConfig& config, std::uint64_t seed, const Budget& budget,
+                       std::vector<std::uint32_t> order, Result& best,
+                       const std::function<void(const Result&)>& onImproved);
 
 }  // namespace ZEL::nesting
