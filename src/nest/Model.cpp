@@ -132,7 +132,8 @@ double defaultCellSize(const NestProblem& problem, const SearchConfig& config) {
     for (const NestItem& item : problem.items) sides.push_back(minimumSide(item));
     std::nth_element(sides.begin(), sides.begin() + static_cast<std::ptrdiff_t>(sides.size() / 2), sides.end());
     const double across = acrossOf(problem);
-    const double target = std::clamp(sides[sides.size() / 2] / config.cellsAcrossPiece,
+    const double perPiece = problem.sheets.empty() ? config.cellsAcrossPiece : config.stockCellsAcrossPiece;
+    const double target = std::clamp(sides[sides.size() / 2] / perPiece,
                                      across / static_cast<double>(config.maxRowsAcross),
                                      across / static_cast<double>(config.minRowsAcross));
     // A round cell size (1, 2, 2.5 or 5 times a power of ten, or a power of

@@ -34,6 +34,7 @@ struct Result {
     double cost = 0.0;
     double usedArea = 0.0;
     double placedArea = 0.0;
+    double lastSheetArea = 0.0;  ///< stock form: area of the pieces on the last sheet
     std::uint64_t iterations = 0;
     double constructiveLength = 0.0;
 

@@ -13,6 +13,9 @@ struct SearchConfig {
     /// finer lattices waste less area on the cells outlines only graze but
     /// cost search time in proportion.
     double cellsAcrossPiece = 12.0;
+    /// The same on stock: the stock form's search runs on one lattice only
+    /// (no finer phases follow), so it starts finer.
+    double stockCellsAcrossPiece = 24.0;
     /// Bounds on the coarse lattice's rows across the strip: fewer leave too
     /// little room to move a piece by less than its size, more make every
     /// query slower than the gain pays for.

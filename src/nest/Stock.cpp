@@ -10,29 +10,44 @@
 namespace ZEL::nesting {
 namespace {
 
+constexpr std::uint32_t kNoFit = ~0u;
+
 struct OpenSheet {
     std::uint32_t type = 0;
     std::vector<Occupancy> classes;  ///< per zone class: obstacles, its zones and the pieces
     std::vector<std::uint32_t> pieces;
     std::vector<Spot> spots;  ///< of pieces, in order
     double reach = 0.0;       ///< exact x reach of the pieces from the sheet's left edge
+    double freeArea = 0.0;    ///< the sheet's area less the pieces'
+    /// Per item and orientation, the column its first fit cannot come
+    /// before (kNoFit: none left): the sheet only fills, so a first fit
+    /// never moves left.
+    std::vector<std::vector<std::uint32_t>> from;
 };
 
 OpenSheet openSheet(const Model& model, std::uint32_t type) {
     OpenSheet s;
     s.type = type;
     s.classes = model.bins[type].blanks;
+    s.freeArea = model.bins[type].area;
+    s.from.resize(model.items.size());
     return s;
 }
 
 // The leftmost exact fit of the item on the sheet, lowest row first.
-Choice leftmostFit(const Occupancy& occupancy, const ItemModel& item) {
+Choice leftmostFit(const Occupancy& occupancy, const ItemModel& item, std::vector<std::uint32_t>& from) {
     Choice best;
+    if (from.empty()) from.assign(item.orientations.size(), 0);
     for (std::uint32_t o = 0; o < item.orientations.size(); ++o) {
         const Orientation& orient = item.orientations[o];
-        if (orient.rows > occupancy.rows() || orient.cols > occupancy.cols()) continue;
+        if (from[o] == kNoFit) continue;
         std::uint32_t row = 0, col = 0;
-        if (!occupancy.firstFitInColumns(*orient.mask, 0, occupancy.cols() - orient.cols, row, col)) continue;
+        if (orient.rows > occupancy.rows() || orient.cols > occupancy.cols() ||
+            !occupancy.firstFitInColumns(*orient.mask, from[o], occupancy.cols() - orient.cols, row, col)) {
+            from[o] = kNoFit;
+            continue;
+        }
+        from[o] = col;
         const double s = static_cast<double>(col) + orient.width * 1e-9;
         if (!best.found || s < best.score || (s == best.score && row < best.row)) best = Choice{true, o, row, col, s};
     }
@@ -41,9 +56,12 @@ Choice leftmostFit(const Occupancy& occupancy, const ItemModel& item) {
 
 // Places piece p on the sheet where it fits; false when it does not.
 bool tryPlace(const Model& model, OpenSheet& sheet, std::uint32_t p) {
-    const ItemModel& item = model.items[model.pieces[p]];
-    const Choice c = leftmostFit(sheet.classes[item.zoneClass], item);
+    const std::uint32_t index = model.pieces[p];
+    const ItemModel& item = model.items[index];
+    if (item.area > sheet.freeArea) return false;
+    const Choice c = leftmostFit(sheet.classes[item.zoneClass], item, sheet.from[index]);
     if (!c.found) return false;
+    sheet.freeArea -= item.area;
     const Orientation& o = item.orientations[c.orientation];
     for (Occupancy& occupancy : sheet.classes) occupancy.stamp(*o.mask, c.row, c.col);
     sheet.pieces.push_back(p);
@@ -122,6 +140,7 @@ Result constructStock(const Model& model, const std::vector<std::uint32_t>& orde
             const ItemModel& item = model.items[model.pieces[p]];
             ++r.placedByRank[item.rank];
             r.placedArea += item.area;
+            if (s + 1 == sheets.size()) r.lastSheetArea += item.area;
             ++r.placed;
         }
     }
