@@ -37,12 +37,15 @@ void checkRing(const std::string& where, const std::vector<Point2>& ring) {
     if (nesting::ringSelfCrosses(open)) fail(where, "the outline crosses itself");
 }
 
-// The rings meet: a vertex of one lies inside the other.
+// The rings meet: a vertex of one, or the mean of a's vertices, lies
+// inside the other (a zone drawn on the bin's edges has no vertex inside).
 bool ringsMeet(const std::vector<Point2>& a, const std::vector<Point2>& b) {
     auto inside = [](const std::vector<Point2>& ring, const std::vector<Point2>& of) {
         return std::any_of(ring.begin(), ring.end(), [&](const Point2& p) { return nesting::pointInRing(p, of) > 0; });
     };
-    return inside(a, b) || inside(b, a);
+    Point2 mean{0.0, 0.0};
+    for (const Point2& p : a) mean = {mean.first + p.first / a.size(), mean.second + p.second / a.size()};
+    return inside(a, b) || inside(b, a) || nesting::pointInRing(mean, b) > 0;
 }
 
 // A piece's holes lie inside its outline. A bin's holes and zones need only
