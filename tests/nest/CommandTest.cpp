@@ -191,6 +191,42 @@ TEST_F(NestCommand, NestsOntoTheInstancesSheetsAroundItsDefects) {
     EXPECT_EQ(written["unplaced"], nlohmann::json::parse(R"([{"item": 1, "count": 1, "reason": "the stock ran out"}])"));
 }
 
+TEST_F(NestCommand, ShopJobOnSeveralSheetSizesWithDefaultOutputs) {
+    // Four unit squares and an 11 x 11 one too large for both sizes: the 2 x 2
+    // sheet (cost 4) holds the squares, the 10 x 10 (cost 100) would too.
+    // The job is written, named after the instance, and the status says a
+    // piece is left out.
+    const std::string file = write("job.json", R"({"name": "shop job/1", "items": [
+        {"id": 0, "demand": 4, "allowed_mirror": true, "priority": 2, )" + kSquare + R"(},
+        {"id": 1, "demand": 1, "shape": {"type": "simple_polygon", "data": [[0,0],[11,0],[11,11],[0,11]]}}],
+        "strip_height": 1})");
+    const Outcome r = run({file, "--sheet", "10", "10", "--sheets", "1", "--sheet", "2", "2", "--iterations", "10",
+                           "--quiet", "--rows", "40"});
+    ASSERT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.out.find("shop job/1: 4 of 5 pieces on 1 sheet(s), cost 4, utilisation 100.00 %"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("sheet 0: bin 1 (2 x 2) copy 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("unplaced: item 1 x 1 (fits no sheet of the stock)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("solution: " + path("shop_job_1-solution.json")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("picture:  " + path("shop_job_1.svg")), std::string::npos) << r.out;
+    const auto solution = nlohmann::json::parse(zeltest::readText(path("shop_job_1-solution.json")));
+    EXPECT_EQ(solution["bins_used"], 1);
+    EXPECT_EQ(solution["unplaced"][0]["reason"], "fits no sheet of the stock");
+    const auto report = zeltest::checkSolution(nlohmann::json::parse(zeltest::readText(file)), solution);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_DOUBLE_EQ(report.cost, 4.0);
+}
+
+TEST_F(NestCommand, NestsTheLeatherInstanceOntoItsHides) {
+    const std::string hides = std::string(ZEL_NEST_DATA_DIR) + "/../bins/baldacci2.json";
+    const Outcome r = run({hides, "--constructive", "--quiet", "--out", path("hides.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Test2: 34 of 34 pieces on"), std::string::npos) << r.out;
+    const auto report = zeltest::checkSolution(nlohmann::json::parse(zeltest::readText(hides)),
+                                               nlohmann::json::parse(zeltest::readText(path("hides.json"))));
+    EXPECT_TRUE(report.ok()) << report.text();
+}
+
 TEST_F(NestCommand, ValidatesTheProblemAsOverridden) {
     // The strip is 10 high and the piece 11 tall: refused as a strip
     // problem, nested once --sheet makes the sheet tall enough.
