@@ -61,6 +61,14 @@ struct SearchConfig {
     /// opened (where there are several) instead of two pieces: which sheets
     /// are used matters less often than how they are filled.
     std::uint32_t typeSwapOdds = 4;
+    /// Share of the stock search's budget spent filling sheet by sheet
+    /// (each sheet's piece order searched for the most area it holds)
+    /// before the whole order is searched: dense sheets first, then moves
+    /// between them.
+    double sheetFillShare = 0.5;
+    /// Mixed into the seed of the sheet-by-sheet fill, so that it draws
+    /// apart from the order search.
+    std::uint64_t fillSeedMix = 0x5DEECE66DULL;
 
     // ---- the team of threads -----------------------------------------------
     /// Moves every member makes between two meetings: often enough that the

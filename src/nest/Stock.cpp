@@ -149,6 +149,17 @@ Result constructStock(const Model& model, const std::vector<std::uint32_t>& orde
     return r;
 }
 
+Fill fillSheet(const Model& model, std::uint32_t type, const std::vector<std::uint32_t>& order) {
+    OpenSheet sheet = openSheet(model, type);
+    Fill fill;
+    for (std::uint32_t p : order)
+        if (tryPlace(model, sheet, p)) {
+            fill.placed.push_back(p);
+            fill.area += model.items[model.pieces[p]].area;
+        }
+    return fill;
+}
+
 namespace {
 
 const char* unplacedReason(const Model& model, std::uint32_t item) {

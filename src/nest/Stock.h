@@ -19,6 +19,15 @@ namespace ZEL::nesting {
 Result constructStock(const Model& model, const std::vector<std::uint32_t>& order,
                       const std::vector<std::uint32_t>& typeOrder);
 
+/// One empty sheet of the type filled with the pieces of `order` in turn,
+/// each where it first fits (fillers too); the pieces placed, in order, and
+/// their area.
+struct Fill {
+    std::vector<std::uint32_t> placed;
+    double area = 0.0;
+};
+Fill fillSheet(const Model& model, std::uint32_t type, const std::vector<std::uint32_t>& order);
+
 /// The stock form's result in model units: placements (sheet, bin, copy),
 /// per used sheet its use and free length, the unplaced pieces with their
 /// reasons, the cost, the utilisation (as density) and the last sheet's
