@@ -593,7 +593,8 @@ class NestInputError(ValueError):
 
 def nest(instance: Union[PathLike, dict], *, time: float = 10.0, seed: int = 1, threads: int = 1,
          iterations: int = 0, spacing: float = 0.0, rowsAcross: int = 0, improve: bool = True,
-         sheet: Optional[Sequence[float]] = None) -> dict:
+         sheet: Optional[Union[Sequence[float], Sequence[Sequence[float]]]] = None,
+         margin: Optional[float] = None, part_in_part: Optional[bool] = None) -> dict:
     """Nests a strip-packing instance (a path to its JSON file, or the parsed
     dict) and returns the solution dict {'instance', 'strip_height',
     'strip_length', 'density', 'placements': [{'item', 'rotation', 'x', 'y'}]}:
@@ -603,9 +604,13 @@ def nest(instance: Union[PathLike, dict], *, time: float = 10.0, seed: int = 1, 
     gives the same result on every run; threads run independent searches;
     spacing is the least gap between pieces; rowsAcross the cells across the
     strip (0: chosen); improve=False keeps the constructive placement;
-    sheet=(width, height[, count]) nests onto fixed sheets instead (the
-    solution then has 'sheet_width', 'sheet_height', 'sheets_used' and
-    'utilisation', and each placement its 'sheet').
+    sheet=(width, height[, count]), or a list of such sizes, nests onto
+    sheets instead (as an instance with 'sheet' or 'bins' does: the solution
+    then has 'bins_used', 'cost', 'utilisation', 'sheets' and 'unplaced',
+    and each placement its 'sheet', 'bin' and 'copy'); margin is the least
+    gap to the edges, holes and defects, part_in_part=False keeps the holes
+    of placed pieces free (None: the instance's). Mirrored placements carry
+    'mirror': True (the outline mirrored x to -x before the rotation).
     Releases the GIL for the whole search."""
 def defaultInstance() -> dict:
     """The built-in instance of zel-nest (jakobs1)."""
