@@ -139,8 +139,9 @@ NestSheet readBin(const json& entry, std::size_t index) {
 }
 
 // The instance as written, not yet validated: the front ends' overrides
-// come first, so that one validation sees the problem that is nested.
-NestProblem readInstance(const std::string& text) {
+// come first, so that one validation sees the problem that is nested. With
+// sheets from the overrides, no strip height is needed.
+NestProblem readInstance(const std::string& text, bool sheetsGiven) {
     json doc;
     try {
         doc = json::parse(text);
@@ -166,7 +167,7 @@ NestProblem readInstance(const std::string& text) {
         if (bins.size() > kNestMaxSheetTypes) fail("bins", "more than " + std::to_string(kNestMaxSheetTypes) + " bin types");
         for (std::size_t b = 0; b < bins.size(); ++b) problem.sheets.push_back(readBin(bins[b], b));
     }
-    if (problem.sheets.empty() || doc.contains("strip_height"))
+    if ((problem.sheets.empty() && !sheetsGiven) || doc.contains("strip_height"))
         problem.stripHeight = number(field(doc, "strip_height", "instance"), "strip_height");
     if (doc.contains("spacing")) problem.spacing = number(doc["spacing"], "spacing");
     if (doc.contains("margin")) problem.margin = number(doc["margin"], "margin");
@@ -230,7 +231,7 @@ void applyOverrides(NestProblem& problem, const NestOverrides& overrides) {
 NestProblem parseInstance(const std::string& text) { return parseInstance(text, NestOverrides{}); }
 
 NestProblem parseInstance(const std::string& text, const NestOverrides& overrides) {
-    NestProblem problem = readInstance(text);
+    NestProblem problem = readInstance(text, !overrides.sheets.empty());
     applyOverrides(problem, overrides);
     validateProblem(problem);
     return problem;

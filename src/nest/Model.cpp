@@ -230,9 +230,9 @@ void Model::buildItems(const Resolution& res, double halfGap) {
         if (!m.orientations.empty()) rasterCells += static_cast<double>(m.orientations.front().cellCount) * item.demand;
         items.push_back(std::move(m));
     }
-    if (capacity > std::numeric_limits<std::int32_t>::max() / 2)
+    if (!sheetForm && capacity > std::numeric_limits<std::int32_t>::max() / 2)
         throw NestInputError("the strip would need more than 2^30 cells at this cell size");
-    capacityCols = static_cast<std::uint32_t>(capacity);
+    capacityCols = sheetForm ? 0 : static_cast<std::uint32_t>(capacity);
     rasterShare = rasterCells > 0.0 ? pieceArea / (rasterCells * cellSize * cellSize) : 1.0;
 }
 

@@ -198,8 +198,7 @@ TEST_F(NestCommand, ShopJobOnSeveralSheetSizesWithDefaultOutputs) {
     // piece is left out.
     const std::string file = write("job.json", R"({"name": "shop job/1", "items": [
         {"id": 0, "demand": 4, "allowed_mirror": true, "priority": 2, )" + kSquare + R"(},
-        {"id": 1, "demand": 1, "shape": {"type": "simple_polygon", "data": [[0,0],[11,0],[11,11],[0,11]]}}],
-        "strip_height": 1})");
+        {"id": 1, "demand": 1, "shape": {"type": "simple_polygon", "data": [[0,0],[11,0],[11,11],[0,11]]}}]})");
     const Outcome r = run({file, "--sheet", "10", "10", "--sheets", "1", "--sheet", "2", "2", "--iterations", "10",
                            "--quiet", "--rows", "40"});
     ASSERT_EQ(r.status, 3) << r.err;
