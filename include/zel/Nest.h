@@ -177,7 +177,7 @@ struct NestOptions {
 /// area over length x height, or over the used sheets' area, holes
 /// excluded), and what the search did. Stock form: length is the last
 /// sheet's usedLength, cost the used sheets' total cost, sheets one entry
-/// per used sheet in placement order of their index, unplaced the pieces
+/// per used sheet (NestPlacement::sheet indexes it), unplaced the pieces
 /// left out (empty when everything is placed).
 struct NestSolution {
     std::vector<NestPlacement> placements;
@@ -251,12 +251,16 @@ void validateProblem(const NestProblem& problem);
 /// best strip layout at fixed move counts.
 /// Every placement it returns is feasible in exact geometry, as the rasters
 /// are conservative, up to the rounding of the reported doubles. In the
-/// stock form, when a piece fits no sheet the construction opens the next
-/// copy of the sheet types in stock (largest area per cost first, the
-/// search also trying other sequences) and, for the last sheet, the
-/// cheapest (then smallest) type that holds its pieces; pieces are packed
-/// leftwards, so each sheet's free length is at its right. Pieces the stock
-/// cannot hold are listed in NestSolution::unplaced.
+/// stock form, when a piece fits no open sheet the construction opens a
+/// copy of the first sheet type in stock that holds it (least cost per
+/// area, then largest area first; the search also tries other orders) and
+/// moves the last sheet's pieces to the cheapest (then smallest) type that
+/// holds them; pieces are packed leftwards, so each sheet's free length is
+/// at its right. The search fills sheet by sheet for a share of the budget
+/// (pieces of one priority only), then searches the piece and sheet
+/// orders. Pieces the stock cannot hold are listed in
+/// NestSolution::unplaced. In the strip form fillers are placed after the
+/// other pieces and priorities do not matter (every piece is placed).
 /// Memory: per search a few grids of (rows across) x (strip cells), bytes
 /// and bits; time per move about the cells of one piece.
 NestSolution nest(const NestProblem& problem, const NestOptions& options);

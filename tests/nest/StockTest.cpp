@@ -195,4 +195,15 @@ TEST(NestStock, RemnantsAreLeftAtTheRight) {
     EXPECT_NEAR(s.sheets[0].utilisation, 0.75, 1e-9);
 }
 
+TEST(NestStock, NestsTheHidesFeasiblyAndTheSameForASeed) {
+    // The leather instance: every piece on the hides, off their holes and
+    // the zones below its quality, and the same nest for the same moves.
+    const ZEL::NestProblem hides =
+        ZEL::parseInstance(zeltest::readText(std::string(ZEL_NEST_DATA_DIR) + "/../bins/baldacci2.json"));
+    const ZEL::NestSolution a = nestChecked(hides, shortRun(40));
+    EXPECT_TRUE(a.unplaced.empty());
+    EXPECT_EQ(a.placements.size(), 34u);
+    EXPECT_EQ(ZEL::solutionJson(hides, a), ZEL::solutionJson(hides, nestChecked(hides, shortRun(40))));
+}
+
 }  // namespace
