@@ -1,9 +1,10 @@
-// zel-nest: nests a strip-packing instance (or the built-in one) with the
-// zel engine and writes the solution JSON and an SVG picture.
+// zel-nest: nests a strip-packing or stock instance (or the built-in one)
+// with the zel engine and writes the solution JSON and an SVG picture.
 #include <zel/Nest.h>
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -19,7 +20,10 @@
 
 namespace {
 
+// Exit statuses, as --help states them.
+constexpr int kFailed = 1;
 constexpr int kBadInput = 2;
+constexpr int kSomeUnplaced = 3;
 constexpr std::uintmax_t kMaxInstanceBytes = 64u << 20;
 
 struct BadInput {
@@ -89,22 +93,73 @@ std::string absolute(const std::string& path) {
     return ec ? path : p.string();
 }
 
+// The instance name as a file name in the current folder: letters, digits,
+// '.', '-' and '_' kept, anything else (a path separator, a space) '_'.
+std::string fileStem(const std::string& name) {
+    std::string stem;
+    for (char c : name) stem += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' ? c : '_';
+    if (stem.empty() || stem.find_first_not_of('.') == std::string::npos) stem = "nest";
+    return stem;
+}
+
+void printSummary(const ZEL::NestProblem& problem, const ZEL::NestSolution& solution, unsigned threads,
+                  std::uint64_t seed) {
+    char line[320];
+    if (!problem.sheets.empty()) {
+        const ZEL::NestSheet& first = problem.sheets.front();
+        char size[80] = "";
+        if (problem.sheets.size() == 1 && first.outline.outer.empty())
+            std::snprintf(size, sizeof size, " of %g x %g", first.width, first.height);
+        std::snprintf(line, sizeof line, "%s: %zu of %u pieces on %u sheet(s)%s, cost %.6g, utilisation %.2f %%",
+                      problem.name.c_str(), solution.placements.size(), solution.piecesWanted, solution.sheetsUsed,
+                      size, solution.cost, 100.0 * solution.density);
+        std::cout << line << "\n";
+        for (std::size_t s = 0; s < solution.sheets.size(); ++s) {
+            const ZEL::NestSheetUse& use = solution.sheets[s];
+            const ZEL::NestSheet& type = problem.sheets[use.type];
+            char size[64] = "";
+            if (type.outline.outer.empty()) std::snprintf(size, sizeof size, " (%g x %g)", type.width, type.height);
+            std::snprintf(line, sizeof line, "  sheet %zu: bin %u%s copy %u, utilisation %.2f %%, free length %.6g",
+                          s, use.bin, size, use.copy, 100.0 * use.utilisation, use.freeLength);
+            std::cout << line << "\n";
+        }
+        for (const ZEL::NestUnplaced& u : solution.unplaced)
+            std::cout << "  unplaced: item " << u.item << " x " << u.count << " (" << u.reason << ")\n";
+    } else {
+        std::snprintf(line, sizeof line, "%s: %zu of %u pieces, strip %g high, length %.6g, density %.2f %%",
+                      problem.name.c_str(), solution.placements.size(), solution.piecesWanted, problem.stripHeight,
+                      solution.length, 100.0 * solution.density);
+        std::cout << line << "\n";
+    }
+    std::snprintf(line, sizeof line,
+                  "time %.2f s (first layout after %.2f s), %u thread(s), seed %llu, %llu moves, cell %.4g",
+                  solution.seconds, solution.firstLayoutSeconds, threads, static_cast<unsigned long long>(seed),
+                  static_cast<unsigned long long>(solution.iterations), solution.cellSize);
+    std::cout << line << "\n";
+    if (solution.constructionsCut)
+        std::cout << "the time ran out during the constructions: the result starts from the best complete layout "
+                     "made in time\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"zel-nest: nests the pieces of a strip-packing instance (the benchmark JSON form) into a strip of "
-                 "fixed height, or onto sheets with --sheet, and writes the solution JSON and an SVG picture. "
-                 "Without INSTANCE it nests the built-in instance jakobs1 and writes jakobs1-solution.json and "
-                 "jakobs1.svg in the current directory.",
+                 "fixed height, or onto stock (the instance's \"sheet\" or \"bins\", or sheets given with --sheet), "
+                 "and writes the solution JSON and an SVG picture. Without --out it writes NAME-solution.json and "
+                 "NAME.svg in the current directory (NAME: the instance's name; without INSTANCE the built-in "
+                 "jakobs1).\nExit status: 0 every piece placed, 3 solution written but some pieces unplaced (the "
+                 "stock is too small or runs out), 2 bad input or options (nothing written), 1 any other failure.",
                  "zel-nest"};
     std::string instancePath, outPath, svgPath;
     double timeLimit = 5.0;
-    std::optional<double> spacing;
+    std::optional<double> spacing, margin;
     std::optional<std::uint32_t> sheetCount;
+    std::vector<ZEL::NestOverrides::Sheet> sheets;
+    bool noPartInPart = false;
     std::uint64_t seed = 1, iterations = 0;
     unsigned threads = 1;
     std::uint32_t rows = 0;
-    std::vector<double> sheet;
     bool constructive = false, quiet = false;
     app.add_option("INSTANCE", instancePath, "instance JSON file (default: the built-in jakobs1)");
     app.add_option("--out", outPath, "write the solution JSON here");
@@ -116,9 +171,31 @@ int main(int argc, char** argv) {
     app.add_option("--seed", seed, "seed of the search (default 1)");
     app.add_option("--threads", threads, "searches side by side that share their best layout (default 1)")->check(CLI::Range(1u, ZEL::kNestMaxThreads));
     app.add_option("--spacing", spacing, "least gap between two pieces, model units")->check(CLI::Range(0.0, 1e9));
-    app.add_option("--sheet", sheet, "nest onto sheets of W x H instead of the strip (or resize the instance's sheet)")
-        ->expected(2);
-    app.add_option("--sheets", sheetCount, "at most this many sheets (default: the instance's count, or as many as needed)");
+    app.add_option("--margin", margin, "least gap between a piece and the strip or sheet edge, holes and defects")
+        ->check(CLI::Range(0.0, 1e9));
+    app.add_flag("--no-part-in-part", noPartInPart, "keep the holes of placed pieces free");
+    // --sheet W H [--sheets N], in the order given: each --sheets counts the
+    // --sheet before it (before any, the instance's sheet).
+    app.add_option_function<std::vector<double>>(
+           "--sheet",
+           [&](const std::vector<double>& size) {
+               if (size.size() != 2) throw CLI::ValidationError("--sheet", "needs a width and a height");
+               sheets.push_back(ZEL::NestOverrides::Sheet{size[0], size[1], std::nullopt});
+           },
+           "nest onto sheets of W x H instead of the strip or the instance's stock (or resize the instance's "
+           "sheet); may be given several times, for sheets of several sizes (each costing its area)")
+        ->expected(2)
+        ->trigger_on_parse()
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option_function<std::uint32_t>(
+           "--sheets",
+           [&](const std::uint32_t& n) {
+               if (sheets.empty()) sheetCount = n;
+               else sheets.back().count = n;
+           },
+           "at most this many sheets of the --sheet before it (default: the instance's count, or as many as "
+           "needed)")
+        ->trigger_on_parse();
     app.add_option("--rows", rows, "cells across the strip or sheet height (default: from the pieces)")
         ->check(CLI::Range(ZEL::kNestMinRows, ZEL::kNestMaxRows));
     app.add_flag("--constructive", constructive, "the bottom-left construction only, no improvement search");
@@ -133,10 +210,6 @@ int main(int argc, char** argv) {
     }
 
     const bool builtIn = instancePath.empty();
-    if (builtIn) {
-        if (outPath.empty()) outPath = "jakobs1-solution.json";
-        if (svgPath.empty()) svgPath = "jakobs1.svg";
-    }
     const std::string source = builtIn ? std::string("built-in jakobs1") : instancePath;
     ZEL::NestProblem problem;
     try {
@@ -144,13 +217,22 @@ int main(int argc, char** argv) {
         try {
             ZEL::NestOverrides overrides;
             overrides.spacing = spacing;
+            overrides.margin = margin;
+            if (noPartInPart) overrides.partInPart = false;
             overrides.sheetCount = sheetCount;
-            if (!sheet.empty()) overrides.sheetSize = std::make_pair(sheet[0], sheet[1]);
+            overrides.sheets = sheets;
             problem = ZEL::parseInstance(builtIn ? ZEL::defaultInstanceJson() : readInstanceFile(instancePath), overrides);
         } catch (const ZEL::NestInputError& e) {
             throw BadInput{source, e.what()};
         }
         if (problem.name.empty()) problem.name = std::filesystem::path(source).stem().string();
+        // Without --out the solution and the picture go to the current folder.
+        if (outPath.empty()) {
+            const std::string stem = fileStem(problem.name);
+            outPath = stem + "-solution.json";
+            if (svgPath.empty()) svgPath = stem + ".svg";
+            if (outPath == svgPath) throw BadInput{svgPath, "is also the solution file"};
+        }
     } catch (const BadInput& e) {
         std::cerr << e.where << ": " << e.what << "\n";
         return kBadInput;
@@ -173,10 +255,17 @@ int main(int argc, char** argv) {
     options.threads = threads;
     options.improve = !constructive;
     if (!quiet)
-        options.progress = [](const ZEL::NestProgress& p) {
-            char line[160];
-            std::snprintf(line, sizeof line, "  %6.1f s  best length %-10.6g density %6.2f %% (found after %llu moves)\n", p.seconds,
-                          p.length, 100.0 * p.density, static_cast<unsigned long long>(p.iterations));
+        options.progress = [stock = !problem.sheets.empty()](const ZEL::NestProgress& p) {
+            char line[200];
+            if (stock)
+                std::snprintf(line, sizeof line,
+                              "  %6.1f s  best %u pieces on %u sheet(s), cost %-10.6g utilisation %6.2f %% (found after "
+                              "%llu moves)\n",
+                              p.seconds, p.placed, p.sheets, p.cost, 100.0 * p.density,
+                              static_cast<unsigned long long>(p.iterations));
+            else
+                std::snprintf(line, sizeof line, "  %6.1f s  best length %-10.6g density %6.2f %% (found after %llu moves)\n",
+                              p.seconds, p.length, 100.0 * p.density, static_cast<unsigned long long>(p.iterations));
             std::cerr << line << std::flush;
         };
 
@@ -188,36 +277,19 @@ int main(int argc, char** argv) {
         return kBadInput;
     } catch (const std::exception& e) {
         std::cerr << "zel-nest: " << e.what() << "\n";
-        return 1;
+        return kFailed;
     }
 
-    char summary[256];
-    if (problem.sheet)
-        std::snprintf(summary, sizeof summary, "%s: %zu of %u pieces on %u sheet(s) of %g x %g, utilisation %.2f %%",
-                      problem.name.c_str(), solution.placements.size(), solution.piecesWanted, solution.sheetsUsed,
-                      problem.sheet->width, problem.sheet->height, 100.0 * solution.density);
-    else
-        std::snprintf(summary, sizeof summary, "%s: %zu of %u pieces, strip %g high, length %.6g, density %.2f %%",
-                      problem.name.c_str(), solution.placements.size(), solution.piecesWanted, problem.stripHeight,
-                      solution.length, 100.0 * solution.density);
-    std::cout << summary << "\n";
-    std::snprintf(summary, sizeof summary,
-                  "time %.2f s (first layout after %.2f s), %u thread(s), seed %llu, %llu moves, cell %.4g",
-                  solution.seconds, solution.firstLayoutSeconds, threads, static_cast<unsigned long long>(seed),
-                  static_cast<unsigned long long>(solution.iterations), solution.cellSize);
-    std::cout << summary << "\n";
-    if (solution.constructionsCut)
-        std::cout << "the time ran out during the constructions: the result starts from the best complete layout "
-                     "made in time\n";
+    printSummary(problem, solution, threads, seed);
 
-    int status = 0;
+    int status = solution.unplaced.empty() ? 0 : kSomeUnplaced;
     for (auto* file : {&out, &svg}) {
         if (!(*file)->wanted()) continue;
         const bool isSvg = file == &svg;
         const std::string text = isSvg ? ZEL::solutionSvg(problem, solution) : ZEL::solutionJson(problem, solution);
         if (!(*file)->commit(text)) {
             std::cerr << (*file)->path() << ": cannot be written: " << std::strerror(errno) << "\n";
-            status = 1;
+            status = kFailed;
             continue;
         }
         std::cout << (isSvg ? "picture:  " : "solution: ") << absolute((*file)->path()) << "\n";

@@ -1,7 +1,9 @@
 // Fuzz target: the nesting engine's outside input. An input that starts like
 // JSON text is an instance file for parseInstance, followed by the checks
-// zel-nest adds (spacing, a sheet); any other input is decoded into a
-// NestProblem for validateProblem. Every refusal must be a NestInputError
+// zel-nest adds (spacing, margin, part-in-part, sheets of several sizes); any
+// other input is decoded into a NestProblem (items that mirror, rotate
+// freely, carry a quality, priority or filler mark; rectangular sheets or
+// irregular bins with holes and zones) for validateProblem. Every refusal must be a NestInputError
 // with one line of text; accepted problems must pass validation again, and
 // small ones are nested (construction only) with their solution checked and
 // written as JSON and SVG. Any other exception, a crash, a hang or memory
@@ -61,14 +63,22 @@ void nestSmall(FuzzedDataProvider& in, const NestProblem& problem) {
     }
     ZELFUZZ_CHECK(s.piecesWanted == pieces(problem));
     ZELFUZZ_CHECK(s.placements.size() <= s.piecesWanted);
-    if (!problem.sheet) ZELFUZZ_CHECK(s.placements.size() == s.piecesWanted);
-    // Each placement names an item by its id and takes one of its rotations.
+    if (problem.sheets.empty()) ZELFUZZ_CHECK(s.placements.size() == s.piecesWanted);
+    // Placed and unplaced pieces add up to the demand.
+    std::uint64_t unplaced = 0;
+    for (const NestUnplaced& u : s.unplaced) unplaced += u.count;
+    ZELFUZZ_CHECK(s.placements.size() + unplaced == s.piecesWanted);
+    // Each placement names an item by its id, takes one of its rotations (or
+    // of the free-rotation rule's) and mirrors only where allowed.
     for (const NestPlacement& pl : s.placements) {
         const auto item = std::find_if(problem.items.begin(), problem.items.end(),
                                        [&pl](const NestItem& it) { return it.id == pl.item; });
         ZELFUZZ_CHECK(item != problem.items.end());
-        ZELFUZZ_CHECK(std::find(item->rotations.begin(), item->rotations.end(), pl.rotation) != item->rotations.end());
+        const std::vector<double> rotations = item->freeRotation ? freeRotations(item->shape) : item->rotations;
+        ZELFUZZ_CHECK(std::find(rotations.begin(), rotations.end(), pl.rotation) != rotations.end());
+        ZELFUZZ_CHECK(!pl.mirror || item->allowMirror);
         ZELFUZZ_CHECK(std::isfinite(pl.x) && std::isfinite(pl.y));
+        if (!problem.sheets.empty()) ZELFUZZ_CHECK(pl.sheet < s.sheets.size() && s.sheets[pl.sheet].bin == pl.bin);
     }
     ZELFUZZ_CHECK(std::isfinite(s.length) && s.length >= 0.0);
     ZELFUZZ_CHECK(std::isfinite(s.density) && s.density >= 0.0 && s.density <= 1.0 + 1e-9);
@@ -88,15 +98,25 @@ void validateThenNest(FuzzedDataProvider& in, const NestProblem& problem) {
     nestSmall(in, problem);
 }
 
-// What zel-nest adds to a read instance: --spacing, --sheet W H and --sheets N.
+// What zel-nest adds to a read instance: --spacing, --margin,
+// --no-part-in-part, and --sheet W H [--sheets N], one or more sizes.
 void commandChecks(FuzzedDataProvider& in, NestProblem problem) {
     if (in.ConsumeBool()) problem.spacing = in.ConsumeBool() ? pickDouble(in) : in.ConsumeFloatingPointInRange<double>(0.0, 2.0);
-    if (in.ConsumeBool()) {  // --sheet W H overrides the instance's size, keeping its defects
-        NestSheet sheet = problem.sheet.value_or(NestSheet{});
-        sheet.width = pickDouble(in);
-        sheet.height = pickDouble(in);
-        sheet.count = in.ConsumeIntegralInRange<std::uint32_t>(0, 3);
-        problem.sheet = sheet;
+    if (in.ConsumeBool()) problem.margin = in.ConsumeBool() ? pickDouble(in) : in.ConsumeFloatingPointInRange<double>(0.0, 2.0);
+    if (in.ConsumeBool()) problem.partInPart = false;
+    if (in.ConsumeBool()) {  // --sheet W H overrides the instance's sizes, keeping its defects
+        const NestSheet base = problem.sheets.empty() ? NestSheet{} : problem.sheets.front();
+        problem.sheets.clear();
+        const auto sizes = in.ConsumeIntegralInRange<std::uint32_t>(1, 3);
+        for (std::uint32_t i = 0; i < sizes; ++i) {
+            NestSheet sheet;
+            sheet.id = i;
+            sheet.defects = base.defects;
+            sheet.width = pickDouble(in);
+            sheet.height = pickDouble(in);
+            sheet.count = in.ConsumeIntegralInRange<std::uint32_t>(0, 3);
+            problem.sheets.push_back(sheet);
+        }
     }
     validateThenNest(in, problem);
 }
@@ -148,14 +168,34 @@ void runStructured(FuzzedDataProvider& in) {
         const auto nRot = in.ConsumeIntegralInRange<int>(0, 4);
         for (int r = 0; r < nRot; ++r)
             item.rotations.push_back(in.ConsumeBool() ? 90.0 * in.ConsumeIntegralInRange<int>(-4, 4) : pickDouble(in));
+        item.freeRotation = in.ConsumeIntegralInRange<int>(0, 3) == 0;
+        item.allowMirror = in.ConsumeBool();
+        if (in.ConsumeBool()) item.minQuality = in.ConsumeIntegralInRange<std::uint32_t>(0, 3);
+        item.priority = in.ConsumeBool() ? 0 : in.ConsumeIntegral<std::int32_t>();
+        item.filler = in.ConsumeIntegralInRange<int>(0, 3) == 0;
         problem.items.push_back(std::move(item));
     }
+    problem.margin = in.ConsumeBool() ? 0.0 : in.ConsumeBool() ? in.ConsumeFloatingPointInRange<double>(0.0, 2.0) : pickDouble(in);
+    problem.partInPart = in.ConsumeBool();
     problem.spacing = in.ConsumeBool() ? 0.0 : in.ConsumeBool() ? in.ConsumeFloatingPointInRange<double>(0.0, 2.0) : pickDouble(in);
     if (in.ConsumeIntegralInRange<int>(0, 3) == 0) {
         NestSheet sheet{wild ? pickDouble(in) : in.ConsumeIntegralInRange<int>(1, 60) * 0.5,
                         wild ? pickDouble(in) : in.ConsumeIntegralInRange<int>(1, 60) * 0.5, {}, in.ConsumeIntegralInRange<std::uint32_t>(0, 3)};
         if (in.ConsumeBool()) sheet.defects.push_back(Polygon{pickRing(in, wild), {}});
-        problem.sheet = sheet;
+        problem.sheets = {sheet};
+    }
+    // An irregular bin with a hole and zones.
+    if (in.ConsumeIntegralInRange<int>(0, 3) == 0) {
+        NestSheet bin;
+        bin.id = in.ConsumeIntegralInRange<std::uint32_t>(0, 2);
+        bin.count = in.ConsumeIntegralInRange<std::uint32_t>(0, 3);
+        bin.outline.outer = pickRing(in, wild);
+        if (in.ConsumeBool()) bin.outline.holes.push_back(pickRing(in, wild));
+        const auto nZones = in.ConsumeIntegralInRange<int>(0, 2);
+        for (int z = 0; z < nZones; ++z)
+            bin.zones.push_back(NestZone{Polygon{pickRing(in, wild), {}}, in.ConsumeIntegralInRange<std::uint32_t>(0, 3)});
+        if (in.ConsumeBool()) bin.cost = in.ConsumeBool() ? pickDouble(in) : 1.0;
+        problem.sheets.push_back(std::move(bin));
     }
     validateThenNest(in, problem);
 }

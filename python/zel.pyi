@@ -617,8 +617,9 @@ class NestProgress:
 
 def nest(instance: Union[PathLike, dict], *, time: float = 10.0, seed: int = 1, threads: int = 1,
          iterations: int = 0, spacing: Optional[float] = None, rowsAcross: int = 0, improve: bool = True,
-         sheet: Optional[Sequence[float]] = None,
-         progress: Optional[Callable[[NestProgress], object]] = None) -> dict:
+         sheet: Optional[Union[Sequence[float], Sequence[Sequence[float]]]] = None,
+         progress: Optional[Callable[[NestProgress], object]] = None,
+         margin: Optional[float] = None, part_in_part: Optional[bool] = None) -> dict:
     """Nests a strip-packing instance (a path to its JSON file, or a dict of
     that form whose items' 'shape' may also be a shapely Polygon, a
     zel.Polygon or an (n, 2) array of points) and returns the solution dict
@@ -630,12 +631,17 @@ def nest(instance: Union[PathLike, dict], *, time: float = 10.0, seed: int = 1, 
     every run; threads (1 to 256) run searches side by side; spacing is the
     least gap between pieces (None: the instance's); rowsAcross the cells
     across the strip (0: chosen, else 8 to 4096); improve=False keeps the
-    constructive placement; sheet=(width, height[, count]) nests onto fixed
-    sheets instead (the solution then has 'sheet_width', 'sheet_height',
-    'sheets_used' and 'utilisation', and each placement its 'sheet').
-    progress is called about once a second with a NestProgress. Ctrl-C or an
-    exception from progress stops the search and is raised with the best
-    layout so far as its `solution` attribute (None when there was none).
+    constructive placement; sheet=(width, height[, count]), or a list of such
+    sizes, nests onto sheets instead (as an instance with 'sheet' or 'bins'
+    does: the solution then has 'bins_used', 'cost', 'utilisation', 'sheets'
+    and 'unplaced', and each placement its 'sheet', 'bin' and 'copy'); margin
+    is the least gap to the edges, holes and defects, part_in_part=False keeps
+    the holes of placed pieces free (None: the instance's). Mirrored
+    placements carry 'mirror': True (the outline mirrored x to -x before the
+    rotation). progress is called about once a second with a NestProgress.
+    Ctrl-C or an exception from progress stops the search and is raised with
+    the best layout so far as its `solution` attribute (None when there was
+    none).
     Releases the GIL for the whole search."""
 def placed(instance: Union[PathLike, dict], solution: dict) -> List[Any]:
     """Each placed piece of the solution as a shapely Polygon in strip or

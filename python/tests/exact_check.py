@@ -16,8 +16,11 @@ def open_ring(points):
     return ring
 
 
-def placed(ring, rotation, dx, dy):
+def placed(ring, rotation, dx, dy, mirror=False):
+    """The ring mirrored (x to -x) when asked, then turned about (0, 0), then moved."""
     c, s = math.cos(math.radians(rotation)), math.sin(math.radians(rotation))
+    if mirror:
+        ring = [(-x, y) for x, y in ring[::-1]]
     return [(c * x - s * y + dx, s * x + c * y + dy) for x, y in ring]
 
 
@@ -84,35 +87,42 @@ def overlap_area(tris_a, tris_b):
 
 def check_solution(instance, solution, eps=1e-6):
     """Raises AssertionError naming the first fault; returns the recomputed
-    density. In the sheet form (solution["sheet_width"] present) pieces are
-    checked per sheet and may be left out, never placed beyond demand."""
+    density. On rectangular stock (solution["stock"] present: the sizes by
+    bin id) pieces are checked per sheet (bin, copy) and may be left out,
+    never placed beyond demand; the utilisation is over the used sheets'
+    area. Mirrored placements need the item's allowed_mirror; an item
+    without allowed_orientations takes any rotation."""
     items = {item["id"]: item for item in instance["items"]}
-    sheets = "sheet_width" in solution
-    if sheets:
-        height, length = solution["sheet_height"], solution["sheet_width"]
-    else:
-        height, length = instance["strip_height"], solution["strip_length"]
+    stock = {s["bin"]: (s["width"], s["height"]) for s in solution.get("stock", [])}
     counts = {}
     outlines = []
     for p in solution["placements"]:
         item = items[p["item"]]
         counts[p["item"]] = counts.get(p["item"], 0) + 1
-        assert any(abs((p["rotation"] - r) % 360.0) < 1e-9 or abs((p["rotation"] - r) % 360.0 - 360.0) < 1e-9
-                   for r in item["allowed_orientations"]), f"rotation {p['rotation']} of item {p['item']}"
-        ring = placed(open_ring(item["shape"]["data"]), p["rotation"], p["x"], p["y"])
+        if "allowed_orientations" in item:
+            assert any(abs((p["rotation"] - r) % 360.0) < 1e-9 or abs((p["rotation"] - r) % 360.0 - 360.0) < 1e-9
+                       for r in item["allowed_orientations"]), f"rotation {p['rotation']} of item {p['item']}"
+        assert not p.get("mirror") or item.get("allowed_mirror"), f"item {p['item']} mirrored"
+        if stock:
+            length, height = stock[p["bin"]]
+        else:
+            height, length = instance["strip_height"], solution["strip_length"]
+        ring = placed(open_ring(item["shape"]["data"]), p["rotation"], p["x"], p["y"], p.get("mirror", False))
         for x, y in ring:
             assert -eps <= x <= length + eps and -eps <= y <= height + eps, f"item {p['item']} leaves the strip"
-        outlines.append((ring, triangles(ring), p.get("sheet", 0)))
+        outlines.append((ring, triangles(ring), (p.get("bin", 0), p.get("copy", 0))))
     for item in instance["items"]:
         placed_count = counts.get(item["id"], 0)
-        assert placed_count <= item["demand"] if sheets else placed_count == item["demand"], \
+        assert placed_count <= item["demand"] if stock else placed_count == item["demand"], \
             f"item {item['id']}: {placed_count} placed"
     for (ra, ta, sa), (rb, tb, sb) in ((outlines[i], outlines[j]) for i in range(len(outlines)) for j in range(i)):
         tiny = eps * min(abs(signed_area(ra)), abs(signed_area(rb)))
         assert sa != sb or overlap_area(ta, tb) <= tiny, "two pieces overlap"
     area = sum(abs(signed_area(ring)) for ring, _, _ in outlines)
-    used = solution["sheets_used"] if sheets else 1
-    density = area / (length * height * used)
-    reported = solution["utilisation"] if sheets else solution["density"]
+    if stock:
+        used = sum(stock[b][0] * stock[b][1] for b, _ in {sheet for _, _, sheet in outlines})
+        density, reported = area / used, solution["utilisation"]
+    else:
+        density, reported = area / (solution["strip_length"] * instance["strip_height"]), solution["density"]
     assert abs(density - reported) < 1e-6, (density, reported)
     return density

@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import zel
-from exact_check import check_solution, overlap_area, signed_area, triangles
+from exact_check import check_solution, open_ring, overlap_area, placed, signed_area, triangles
 
 pytestmark = pytest.mark.skipif(not hasattr(zel, "nest"), reason="built without the nesting engine")
 
@@ -63,9 +63,42 @@ def test_nest_a_file(tmp_path):
 def test_nest_onto_sheets():
     solution = zel.nest(SMALL, sheet=(8.0, 6.0), improve=False)
     assert solution["sheets_used"] >= 2 and all("sheet" in p for p in solution["placements"])
+    assert solution["unplaced"] == [] and len(solution["sheets"]) == solution["bins_used"]
     check_solution(SMALL, solution)
     with pytest.raises(ValueError, match="sheet must be"):
         zel.nest(SMALL, sheet=(8.0,))
+
+
+def test_shop_options_pass_through():
+    job = json.loads(json.dumps(SMALL))
+    job["items"][0]["allowed_mirror"] = True
+    del job["items"][2]["allowed_orientations"]  # any rotation
+    job["items"].append({"id": 9, "demand": 1, "allowed_orientations": [0.0],
+                         "shape": {"type": "simple_polygon", "data": [[0, 0], [30, 0], [30, 30], [0, 30]]}})
+    solution = zel.nest(job, sheet=[(8.0, 6.0), (20.0, 20.0, 1)], margin=0.25, part_in_part=False, iterations=50)
+    assert solution["unplaced"] == [{"item": 9, "count": 1, "reason": "fits no sheet of the stock"}]
+    assert {p["bin"] for p in solution["placements"]} <= {0, 1}
+    assert len(solution["placements"]) == 9
+    check_solution(job, solution)
+    for p in solution["placements"]:  # the margin from every edge
+        length, height = {s["bin"]: (s["width"], s["height"]) for s in solution["stock"]}[p["bin"]]
+        ring = placed(open_ring(job["items"][[i["id"] for i in job["items"]].index(p["item"])]["shape"]["data"]),
+                      p["rotation"], p["x"], p["y"], p.get("mirror", False))
+        assert all(0.25 - 1e-9 <= x <= length - 0.25 + 1e-9 and 0.25 - 1e-9 <= y <= height - 0.25 + 1e-9
+                   for x, y in ring)
+
+
+def test_nest_onto_a_hide():
+    hide = {"name": "hide", "items": [dict(SMALL["items"][1], demand=2, min_quality=1)],
+            "bins": [{"id": 3, "stock": 1, "cost": 2.5,
+                      "shape": {"type": "simple_polygon", "data": [[0, 0], [7, 0], [7, 4], [0, 4]]},
+                      "zones": [{"quality": 1, "shape": {"type": "simple_polygon",
+                                                         "data": [[3, 0], [4, 0], [4, 4], [3, 4]]}}]}]}
+    solution = zel.nest(hide, improve=False)
+    assert solution["bins_used"] == 1 and solution["cost"] == 2.5 and solution["unplaced"] == []
+    assert all(p["bin"] == 3 and p["copy"] == 0 for p in solution["placements"])
+    with pytest.raises(zel.NestInputError, match="min_quality 2 is met by no zone"):
+        zel.nest(dict(hide, items=[dict(SMALL["items"][1], min_quality=2)]))
 
 
 def test_bad_instances():
@@ -78,6 +111,12 @@ def test_bad_instances():
         zel.nest("/nonexistent/instance.json")
     with pytest.raises(zel.NestInputError):
         zel.nest({"name": "x"})
+    broken = json.loads(json.dumps(SMALL))
+    broken["items"][0]["allowed_mirror"] = "yes"
+    with pytest.raises(zel.NestInputError, match="allowed_mirror: not true or false"):
+        zel.nest(broken)
+    with pytest.raises(zel.NestInputError, match="margin: must be a number"):
+        zel.nest(SMALL, margin=-1.0)
 
 
 @pytest.mark.parametrize("arguments, error, message", [

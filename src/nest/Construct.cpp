@@ -87,45 +87,17 @@ bool constructStrip(const Model& model, const std::vector<std::uint32_t>& order,
     return true;
 }
 
-Result constructSheets(const Model& model, const std::vector<std::uint32_t>& order) {
-    const std::uint32_t cap = model.problem->sheet->count;
-    std::vector<Layout> sheets;
-    Result r;
-    r.spots.assign(model.pieces.size(), Spot{});
-    r.sheetOf.assign(model.pieces.size(), -1);
-    for (std::uint32_t p : order) {
-        const ItemModel& item = model.items[model.pieces[p]];
-        bool placed = false;
-        for (std::size_t s = 0; s <= sheets.size() && !placed; ++s) {
-            if (s == sheets.size()) {
-                if (cap && sheets.size() >= cap) break;
-                sheets.emplace_back(model, model.sheetCols);
-            }
-            const Choice c = firstFitChoice(sheets[s], item, Score::LeftColumn);
-            if (!c.found) {
-                if (s + 1 == sheets.size() && sheets[s].usedCols() == 0) sheets.pop_back();  // fits no empty sheet
-                continue;
-            }
-            sheets[s].add(p, c.orientation, c.row, c.col);
-            r.spots[p] = sheets[s].spot(p);
-            r.sheetOf[p] = static_cast<std::int32_t>(s);
-            ++r.placed;
-            placed = true;
-        }
-    }
-    r.model = &model;
-    r.sheets = static_cast<std::uint32_t>(sheets.size());
-    r.lastSheetUse = sheets.empty() ? 0.0 : sheets.back().length();
-    return r;
-}
-
 namespace {
 
 std::vector<std::uint32_t> orderBy(const Model& model, const std::function<double(const ItemModel&)>& key) {
     std::vector<std::uint32_t> order(model.pieces.size());
     std::iota(order.begin(), order.end(), 0u);
+    // Rank first: higher priorities before lower ones, fillers last.
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return key(model.items[model.pieces[a]]) > key(model.items[model.pieces[b]]);
+        const ItemModel& ia = model.items[model.pieces[a]];
+        const ItemModel& ib = model.items[model.pieces[b]];
+        if (ia.rank != ib.rank) return ia.rank < ib.rank;
+        return key(ia) > key(ib);
     });
     return order;
 }
@@ -134,6 +106,7 @@ std::vector<std::uint32_t> orderBy(const Model& model, const std::function<doubl
 
 std::vector<std::vector<std::uint32_t>> startOrders(const Model& model) {
     auto longest = [](const ItemModel& i) {
+        if (i.orientations.empty()) return 0.0;  // fits no sheet: never placed
         const Orientation& o = i.orientations.front();
         return std::max(o.width, o.height);
     };

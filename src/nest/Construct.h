@@ -42,7 +42,8 @@ std::uint32_t windowCols(const Model& model, const SearchConfig& config);
 Result snapshot(const Layout& layout);
 
 /// The orders the constructions start from: largest area, longest side and
-/// widest first.
+/// widest first, each within the pieces' ranks (higher priority first,
+/// fillers last).
 std::vector<std::vector<std::uint32_t>> startOrders(const Model& model);
 
 /// Every piece in `order` at its first fit in a strip of the model's
@@ -50,9 +51,6 @@ std::vector<std::vector<std::uint32_t>> startOrders(const Model& model);
 /// expires; without one it always completes.
 bool constructStrip(const Model& model, const std::vector<std::uint32_t>& order, Score score, const Budget* budget,
                     Result& out);
-/// Sheet form: each piece on the first sheet where it fits (new sheets up to
-/// the count); pieces that fit no sheet stay unplaced.
-Result constructSheets(const Model& model, const std::vector<std::uint32_t>& order);
 
 /// Takes the pieces out one at a time, furthest right first, and puts each
 /// back at its first exact fit when that ends further left: holes the

@@ -14,6 +14,7 @@
 
 #include "nest/Model.h"
 #include "nest/Search.h"
+#include "nest/Stock.h"
 #include "nest/Team.h"
 
 namespace ZEL {
@@ -32,30 +33,26 @@ NestSolution toSolution(const nesting::Result& r) {
     const nesting::Model& model = *r.model;
     NestSolution s;
     s.piecesWanted = static_cast<std::uint32_t>(model.pieces.size());
-    double placedArea = 0.0;
-    for (std::size_t p = 0; p < r.spots.size(); ++p) {
-        if (!r.spots[p].present || r.sheetOf[p] < 0) continue;
-        const std::uint32_t item = model.pieces[p];
-        const nesting::Orientation& o = model.items[item].orientations[r.spots[p].orientation];
-        s.placements.push_back(
-            model.placement(item, o, r.spots[p].row, r.spots[p].col, static_cast<std::uint32_t>(r.sheetOf[p])));
-        placedArea += model.items[item].area;
-    }
     s.cellSize = model.cellSize;
     s.iterations = r.iterations;
     s.constructiveLength = r.origin.constructiveLength;
     s.firstLayoutSeconds = r.origin.firstLayoutSeconds;
     s.constructionsCut = r.origin.constructionsCut;
     if (model.sheetForm) {
-        s.sheetsUsed = r.sheets;
-        const double sheetArea = model.problem->sheet->width * model.problem->sheet->height;
-        s.density = r.sheets ? placedArea / (sheetArea * r.sheets) : 0.0;
-        s.length = r.lastSheetUse;
-    } else {
-        s.sheetsUsed = 1;
-        s.length = r.length;
-        s.density = r.length > 0.0 ? placedArea / (r.length * model.problem->stripHeight) : 0.0;
+        nesting::describeStock(r, s);
+        return s;
     }
+    double placedArea = 0.0;
+    for (std::size_t p = 0; p < r.spots.size(); ++p) {
+        if (!r.spots[p].present) continue;
+        const std::uint32_t item = model.pieces[p];
+        const nesting::Orientation& o = model.items[item].orientations[r.spots[p].orientation];
+        s.placements.push_back(model.placement(item, o, r.spots[p].row, r.spots[p].col, 0));
+        placedArea += model.items[item].area;
+    }
+    s.sheetsUsed = 1;
+    s.length = r.length;
+    s.density = r.length > 0.0 ? placedArea / (r.length * model.problem->stripHeight) : 0.0;
     return s;
 }
 
@@ -95,6 +92,14 @@ nesting::Budget makeBudget(const NestOptions& options, Clock::time_point start, 
     return budget;
 }
 
+// Stock form: more pieces placed, then the lower cost, then the higher
+// utilisation (what Result::betterThan ranks first, in model units).
+bool stockBetter(const NestProgress& a, const NestProgress& b) {
+    if (a.placed != b.placed) return a.placed > b.placed;
+    if (a.cost != b.cost) return a.cost < b.cost;
+    return a.density > b.density;
+}
+
 // The best figures from every search, handed to the caller's progress
 // function about once a second from a thread of its own (one call at a
 // time, none after stop()).
@@ -112,9 +117,10 @@ public:
     void improved(const nesting::Result& r) {
         if (!m_progress) return;
         const NestSolution s = toSolution(r);
-        const NestProgress f{since(m_start), s.length, s.density, r.iterations};
+        const NestProgress f{since(m_start), s.length, s.density, r.iterations,
+                             static_cast<std::uint32_t>(s.placements.size()), s.sheetsUsed, s.cost};
         std::lock_guard<std::mutex> hold(m_lock);
-        if (!m_have || f.length < m_best.length || (m_sheetForm && f.density > m_best.density)) {
+        if (!m_have || (m_sheetForm ? stockBetter(f, m_best) : f.length < m_best.length)) {
             m_best = f;
             m_have = true;
         }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -54,6 +55,21 @@ std::vector<Point2> ring(const json& value, const std::string& where) {
     return points;
 }
 
+bool flag(const json& value, const std::string& where) {
+    if (!value.is_boolean()) fail(where, "not true or false");
+    return value.get<bool>();
+}
+
+std::int32_t whole(const json& value, const std::string& where) {
+    if (!value.is_number_integer()) fail(where, "not a whole number");
+    const bool inRange = value.is_number_unsigned()
+                             ? value.get<std::uint64_t>() <= std::uint64_t{kNestMaxPriority}
+                             : value.get<std::int64_t>() >= -std::int64_t{kNestMaxPriority} &&
+                                   value.get<std::int64_t>() <= std::int64_t{kNestMaxPriority};
+    if (!inRange) fail(where, "beyond +-" + std::to_string(kNestMaxPriority));
+    return static_cast<std::int32_t>(value.get<std::int64_t>());
+}
+
 Polygon shape(const json& value, const std::string& where) {
     const json& type = field(value, "type", where);
     if (!type.is_string()) fail(where + " type", "not a string");
@@ -75,9 +91,57 @@ Polygon shape(const json& value, const std::string& where) {
     return polygon;
 }
 
+std::optional<double> costOf(const json& object, const std::string& where) {
+    if (!object.contains("cost")) return std::nullopt;
+    return number(object["cost"], where + " cost");
+}
+
+// {"sheet": {"width", "height", "count", "cost", "defects": [rings]}}.
+NestSheet readSheet(const json& sheet) {
+    NestSheet form;
+    form.width = number(field(sheet, "width", "sheet"), "sheet width");
+    form.height = number(field(sheet, "height", "sheet"), "sheet height");
+    if (sheet.contains("count")) form.count = count(sheet["count"], "sheet count");
+    form.cost = costOf(sheet, "sheet");
+    if (sheet.contains("defects")) {
+        const json& defects = sheet["defects"];
+        if (!defects.is_array()) fail("sheet defects", "not an array of rings");
+        for (std::size_t d = 0; d < defects.size(); ++d)
+            form.defects.push_back(Polygon{ring(defects[d], "sheet defect " + std::to_string(d)), {}});
+    }
+    return form;
+}
+
+// {"id", "stock", "cost", "shape", "zones": [{"quality", "shape"}]}: stock
+// left out means as many as needed, a stock given must be at least 1.
+NestSheet readBin(const json& entry, std::size_t index) {
+    const std::string where = "bin " + std::to_string(index);
+    NestSheet bin;
+    bin.id = entry.contains("id") ? count(entry["id"], where + " id") : static_cast<std::uint32_t>(index);
+    if (entry.contains("stock")) {
+        bin.count = count(entry["stock"], where + " stock");
+        if (bin.count == 0) fail(where + " stock", "is 0");
+    }
+    bin.cost = costOf(entry, where);
+    bin.outline = shape(field(entry, "shape", where), where + " shape");
+    if (entry.contains("zones")) {
+        const json& zones = entry["zones"];
+        if (!zones.is_array()) fail(where + " zones", "not an array");
+        for (std::size_t z = 0; z < zones.size(); ++z) {
+            const std::string at = where + " zone " + std::to_string(z);
+            NestZone zone;
+            zone.quality = count(field(zones[z], "quality", at), at + " quality");
+            zone.shape = shape(field(zones[z], "shape", at), at + " shape");
+            bin.zones.push_back(std::move(zone));
+        }
+    }
+    return bin;
+}
+
 // The instance as written, not yet validated: the front ends' overrides
-// come first, so that one validation sees the problem that is nested.
-NestProblem readInstance(const std::string& text) {
+// come first, so that one validation sees the problem that is nested. With
+// sheets from the overrides, no strip height is needed.
+NestProblem readInstance(const std::string& text, bool sheetsGiven) {
     json doc;
     try {
         doc = json::parse(text);
@@ -94,24 +158,20 @@ NestProblem readInstance(const std::string& text) {
         if (!doc["name"].is_string()) fail("name", "not a string");
         problem.name = doc["name"].get<std::string>();
     }
-    // Sheet form: {"sheet": {"width", "height", "count", "defects": [rings]}};
-    // the strip height is then not needed.
-    if (doc.contains("sheet")) {
-        const json& sheet = doc["sheet"];
-        NestSheet form;
-        form.width = number(field(sheet, "width", "sheet"), "sheet width");
-        form.height = number(field(sheet, "height", "sheet"), "sheet height");
-        if (sheet.contains("count")) form.count = count(sheet["count"], "sheet count");
-        if (sheet.contains("defects")) {
-            const json& defects = sheet["defects"];
-            if (!defects.is_array()) fail("sheet defects", "not an array of rings");
-            for (std::size_t d = 0; d < defects.size(); ++d)
-                form.defects.push_back(Polygon{ring(defects[d], "sheet defect " + std::to_string(d)), {}});
-        }
-        problem.sheet = std::move(form);
+    // Stock form: {"sheet": {...}} or {"bins": [...]}; the strip height is
+    // then not needed.
+    if (doc.contains("sheet")) problem.sheets.push_back(readSheet(doc["sheet"]));
+    if (doc.contains("bins")) {
+        const json& bins = doc["bins"];
+        if (!bins.is_array()) fail("bins", "not an array");
+        if (bins.size() > kNestMaxSheetTypes) fail("bins", "more than " + std::to_string(kNestMaxSheetTypes) + " bin types");
+        for (std::size_t b = 0; b < bins.size(); ++b) problem.sheets.push_back(readBin(bins[b], b));
     }
-    if (!problem.sheet || doc.contains("strip_height"))
+    if ((problem.sheets.empty() && !sheetsGiven) || doc.contains("strip_height"))
         problem.stripHeight = number(field(doc, "strip_height", "instance"), "strip_height");
+    if (doc.contains("spacing")) problem.spacing = number(doc["spacing"], "spacing");
+    if (doc.contains("margin")) problem.margin = number(doc["margin"], "margin");
+    if (doc.contains("part_in_part")) problem.partInPart = flag(doc["part_in_part"], "part_in_part");
     const json& items = field(doc, "items", "instance");
     if (!items.is_array()) fail("items", "not an array");
     if (items.size() > kNestMaxPieces) fail("items", "more than " + std::to_string(kNestMaxPieces) + " items");
@@ -121,10 +181,18 @@ NestProblem readInstance(const std::string& text) {
         NestItem item;
         item.id = entry.contains("id") ? count(entry["id"], where + " id") : static_cast<std::uint32_t>(i);
         item.demand = count(field(entry, "demand", where), where + " demand");
-        const json& rotations = field(entry, "allowed_orientations", where);
-        if (!rotations.is_array()) fail(where + " allowed_orientations", "not an array of degrees");
         item.rotations.clear();
-        for (const json& r : rotations) item.rotations.push_back(number(r, where + " allowed_orientations"));
+        if (entry.contains("allowed_orientations")) {
+            const json& rotations = entry["allowed_orientations"];
+            if (!rotations.is_array()) fail(where + " allowed_orientations", "not an array of degrees");
+            for (const json& r : rotations) item.rotations.push_back(number(r, where + " allowed_orientations"));
+        } else {
+            item.freeRotation = true;
+        }
+        if (entry.contains("allowed_mirror")) item.allowMirror = flag(entry["allowed_mirror"], where + " allowed_mirror");
+        if (entry.contains("min_quality")) item.minQuality = count(entry["min_quality"], where + " min_quality");
+        if (entry.contains("priority")) item.priority = whole(entry["priority"], where + " priority");
+        if (entry.contains("filler")) item.filler = flag(entry["filler"], where + " filler");
         item.shape = shape(field(entry, "shape", where), where + " shape");
         problem.items.push_back(std::move(item));
     }
@@ -133,14 +201,28 @@ NestProblem readInstance(const std::string& text) {
 
 void applyOverrides(NestProblem& problem, const NestOverrides& overrides) {
     if (overrides.spacing) problem.spacing = *overrides.spacing;
-    if (overrides.sheetSize) {
-        if (!problem.sheet) problem.sheet = NestSheet{};
-        problem.sheet->width = overrides.sheetSize->first;
-        problem.sheet->height = overrides.sheetSize->second;
+    if (overrides.margin) problem.margin = *overrides.margin;
+    if (overrides.partInPart) problem.partInPart = *overrides.partInPart;
+    if (!overrides.sheets.empty()) {
+        // The instance's rectangular sheet lends its defects (and, to one
+        // size alone, its count); bins are replaced outright.
+        const bool hadSheet = problem.sheets.size() == 1 && problem.sheets.front().outline.outer.empty();
+        const NestSheet base = hadSheet ? problem.sheets.front() : NestSheet{};
+        problem.sheets.clear();
+        for (std::size_t i = 0; i < overrides.sheets.size(); ++i) {
+            NestSheet sheet;
+            sheet.id = static_cast<std::uint32_t>(i);
+            sheet.width = overrides.sheets[i].width;
+            sheet.height = overrides.sheets[i].height;
+            sheet.defects = base.defects;
+            sheet.count = overrides.sheets[i].count.value_or(overrides.sheets.size() == 1 ? base.count : 0);
+            problem.sheets.push_back(std::move(sheet));
+        }
     }
     if (overrides.sheetCount) {
-        if (!problem.sheet) fail("sheet count", "given without a sheet");
-        problem.sheet->count = *overrides.sheetCount;
+        if (problem.sheets.empty()) fail("sheet count", "given without a sheet");
+        if (problem.sheets.size() > 1) fail("sheet count", "given for more than one sheet type");
+        problem.sheets.front().count = *overrides.sheetCount;
     }
 }
 
@@ -149,7 +231,7 @@ void applyOverrides(NestProblem& problem, const NestOverrides& overrides) {
 NestProblem parseInstance(const std::string& text) { return parseInstance(text, NestOverrides{}); }
 
 NestProblem parseInstance(const std::string& text, const NestOverrides& overrides) {
-    NestProblem problem = readInstance(text);
+    NestProblem problem = readInstance(text, !overrides.sheets.empty());
     applyOverrides(problem, overrides);
     validateProblem(problem);
     return problem;

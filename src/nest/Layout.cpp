@@ -20,13 +20,8 @@ Layout::Layout(const Model& model, std::uint32_t frameCols)
     for (const ItemModel& item : model.items)
         for (const Orientation& o : item.orientations) m_bucketCols = std::max(m_bucketCols, o.cols);
     m_buckets.resize(m_frameCols / m_bucketCols + 1);
-    const Cellmap frame = model.sheetForm ? *model.sheetTemplate : model.blankFrame(frameCols);
-    m_occupancy = std::make_unique<Occupancy>(frame, kAnyBit);
+    m_occupancy = std::make_unique<Occupancy>(model.blankFrame(frameCols), kAnyBit);
     m_count.assign(static_cast<std::size_t>(m_rows) * m_frameCols, 0);
-    if (model.sheetForm)
-        for (std::uint32_t r = 0; r < m_rows; ++r)
-            for (std::uint32_t c = 0; c < m_frameCols; ++c)
-                if (frame.getCell(r, c).any()) m_count[static_cast<std::size_t>(r) * m_frameCols + c] = 1;
 }
 
 void Layout::setCols(std::uint32_t cols) {
@@ -107,8 +102,6 @@ void Layout::stampNeighbours(std::size_t piece) {
     forEachMeeting(Box{r0, c0, r1, c1}, [&](std::size_t q) {
         m_occupancy->stamp(*orientationOf(q).mask, m_spots[q].row, m_spots[q].col);
     });
-    // Defect cells it shared come back from the sheet's own mask.
-    if (m_model->defectMask) m_occupancy->stamp(*m_model->defectMask, 0, 0);
 }
 
 void Layout::checkBox([[maybe_unused]] const Box& box) const {

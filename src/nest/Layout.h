@@ -37,8 +37,8 @@ struct Box {
 class Layout {
 public:
     /// An empty strip whose frame holds `frameCols` strip cells, of which the
-    /// first `cols` are in use (setCols changes that without a rebuild); a
-    /// sheet of the model's size in the sheet form, with its defects.
+    /// first `cols` are in use (setCols changes that without a rebuild). The
+    /// stock form's sheets are filled by constructStock instead.
     Layout(const Model& model, std::uint32_t frameCols);
 
     const Model& model() const { return *m_model; }
@@ -77,11 +77,11 @@ public:
                   std::uint32_t& col) const;
 
     /// Sum over cells of (pieces on the cell - 1): 0 exactly when no two
-    /// present pieces (nor a piece and a defect) overlap.
+    /// present pieces overlap.
     std::uint64_t totalOverlap() const { return m_overlap; }
-    /// Cells of a present piece that another piece or a defect also covers.
+    /// Cells of a present piece that another piece also covers.
     std::uint64_t overlapOf(std::size_t piece) const;
-    /// Pieces (and defects) on frame cell `at` (an index as forEachCell gives).
+    /// Pieces on frame cell `at` (an index as forEachCell gives).
     std::uint16_t piecesOn(std::size_t at) const { return m_count[at]; }
     /// Frame cells in all: the size of a per-cell array over the frame.
     std::size_t frameCells() const { return m_count.size(); }

@@ -27,6 +27,7 @@ struct CellRun {
 /// strip cell (row, col) puts the outline's box corner at (col v, row v).
 struct Orientation {
     double degrees = 0.0;
+    bool mirror = false;  ///< the outline mirrored (x to -x) before the turn
     double shiftX = 0.0;  ///< model x of the rotated outline's box corner
     double shiftY = 0.0;
     double width = 0.0;   ///< exact box size of the outline
@@ -41,7 +42,28 @@ struct Orientation {
 struct ItemModel {
     std::uint32_t id = 0;
     double area = 0.0;
-    std::vector<Orientation> orientations;  ///< only those that fit across
+    std::vector<Orientation> orientations;  ///< only those that fit across (on some sheet)
+    std::uint32_t zoneClass = 0;  ///< stock form: which of a bin's templates it is placed on
+    std::uint32_t rank = 0;       ///< placement rank: higher priority first, fillers last
+    bool filler = false;
+};
+
+/// One sheet type of the stock form on the lattice: its box of rows x cols
+/// cells (the frame adds the spacing margin on every side) whose corner is
+/// at (originX, originY) in the sheet's own coordinates, and per zone
+/// class of the items a frame template with every cell a piece of that
+/// class may not cover marked (outside the outline, holes, defects, zones
+/// of too low a quality; grown by what the margin asks beyond the pieces'
+/// own growth).
+struct BinModel {
+    std::uint32_t type = 0;  ///< index into NestProblem::sheets
+    std::uint32_t rows = 0, cols = 0;
+    double originX = 0.0, originY = 0.0;
+    double left = 0.0, width = 0.0;  ///< the sheet's x extent, for the length it leaves free
+    double area = 0.0;   ///< holes excluded
+    double cost = 0.0;
+    std::uint32_t stock = 0;  ///< 0: as many as needed
+    std::vector<Occupancy> blanks;  ///< the empty frame per zone class
 };
 
 /// Lattice and pieces shared read-only by every search.
@@ -55,9 +77,11 @@ struct Model {
     const NestProblem* problem;
     bool sheetForm = false;
     double cellSize = 0.0;
-    std::uint32_t rowsAcross = 0;     ///< strip (or sheet) rows
-    std::uint32_t sheetCols = 0;      ///< sheet form: columns of a sheet
+    std::uint32_t rowsAcross = 0;     ///< strip rows (stock form: the tallest sheet's)
     std::uint32_t margin = 0;         ///< spacing margin of the grown rasters, cells
+    /// Model coordinates of the strip's lattice corner: (margin, margin)
+    /// keeps the pieces the problem's margin from the strip's edges.
+    double originX = 0.0, originY = 0.0;
     std::vector<ItemModel> items;
     std::vector<std::uint32_t> pieces;  ///< item index of every piece to place
     double pieceArea = 0.0;             ///< exact area of all pieces
@@ -65,16 +89,34 @@ struct Model {
     /// orientation each): what the lattice leaves of the density.
     double rasterShare = 0.0;
     std::uint32_t capacityCols = 0;     ///< strip columns that hold every piece in a row, each turned widest
-    std::shared_ptr<Cellmap> sheetTemplate;  ///< sheet form: one sheet with its defects, grown frame
-    std::shared_ptr<PartMask> defectMask;    ///< sheet form with defects: the template's occupied cells
+    std::vector<BinModel> bins;         ///< stock form: the sheet types
+    /// Stock form: the sheet types in the order a construction opens them
+    /// first (least cost per area, then largest area first).
+    std::vector<std::uint32_t> binOrder;
+    /// Stock form, per item and sheet type: whether a piece fits the empty
+    /// sheet in some orientation.
+    std::vector<std::vector<bool>> fitsEmpty;
+    std::uint32_t ranks = 1;  ///< distinct placement ranks
 
     /// Exact strip length of a piece of orientation o placed at column col.
-    double rightEdge(const Orientation& o, std::uint32_t col) const { return col * cellSize + o.width; }
-    /// The placement in model units of orientation o of item at (row, col).
+    double rightEdge(const Orientation& o, std::uint32_t col) const { return originX + col * cellSize + o.width; }
+    /// The placement in model units of orientation o of item at (row, col)
+    /// of the strip, or of sheet type bin (stock form).
     NestPlacement placement(std::uint32_t item, const Orientation& o, std::uint32_t row, std::uint32_t col,
-                            std::uint32_t sheet) const;
+                            std::uint32_t sheet, const BinModel* bin = nullptr) const;
     /// A blank occupancy frame cols strip cells wide (with the margin frame).
     Cellmap blankFrame(std::uint32_t cols) const;
+    /// Stock form: the quality thresholds of the items' zone classes
+    /// (zones below an item's threshold are kept free of it).
+    std::vector<std::uint64_t> zoneThresholds;
+
+private:
+    void buildItems(const Resolution& res, double halfGap);
+    void buildStock(const Resolution& res, double halfGap);
+    /// Whether a raster of that many cells fits the strip, or some sheet's box.
+    bool fitsSomewhere(std::uint32_t rawRows, std::uint32_t rawCols) const;
+    /// A sheet type's box on the lattice: size, origin, area (no templates).
+    BinModel binBox(const NestSheet& sheet) const;
 };
 
 /// The cell size picked when the caller leaves the rows across at 0.

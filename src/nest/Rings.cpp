@@ -33,22 +33,6 @@ bool segmentsCrossProperly(const Point2& a, const Point2& b, const Point2& c, co
     return sign(cross(c, d, a)) * sign(cross(c, d, b)) < 0 && sign(cross(a, b, c)) * sign(cross(a, b, d)) < 0;
 }
 
-// -1 outside, 0 on the boundary, 1 inside (crossing number).
-int pointInRing(const Point2& p, const std::vector<Point2>& ring) {
-    bool inside = false;
-    const std::size_t n = ring.size();
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-        const Point2& a = ring[i];
-        const Point2& b = ring[j];
-        if (sign(cross(a, b, p)) == 0 && onSegment(p, a, b)) return 0;
-        if ((a.second > p.second) != (b.second > p.second)) {
-            const double x = a.first + (p.second - a.second) * (b.first - a.first) / (b.second - a.second);
-            if (p.first < x) inside = !inside;
-        }
-    }
-    return inside ? 1 : -1;
-}
-
 }  // namespace
 
 std::vector<Point2> openRing(const std::vector<Point2>& ring) {
@@ -88,6 +72,21 @@ bool ringSelfCrosses(const std::vector<Point2>& ring) {
         }
     }
     return false;
+}
+
+int pointInRing(const Point2& p, const std::vector<Point2>& ring) {
+    bool inside = false;
+    const std::size_t n = ring.size();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const Point2& a = ring[i];
+        const Point2& b = ring[j];
+        if (sign(cross(a, b, p)) == 0 && onSegment(p, a, b)) return 0;
+        if ((a.second > p.second) != (b.second > p.second)) {
+            const double x = a.first + (p.second - a.second) * (b.first - a.first) / (b.second - a.second);
+            if (p.first < x) inside = !inside;
+        }
+    }
+    return inside ? 1 : -1;
 }
 
 bool ringInsideRing(const std::vector<Point2>& inner, const std::vector<Point2>& outer) {

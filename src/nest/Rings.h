@@ -19,6 +19,10 @@ double signedRingArea(const std::vector<Point2>& ring);
 /// included), or two neighbours fold back onto each other. O(n^2).
 bool ringSelfCrosses(const std::vector<Point2>& ring);
 
+/// -1 when p lies outside the ring, 0 on its boundary, 1 inside (crossing
+/// number).
+int pointInRing(const Point2& p, const std::vector<Point2>& ring);
+
 /// True when every vertex of inner lies inside or on outer and no edge of
 /// inner properly crosses an edge of outer.
 bool ringInsideRing(const std::vector<Point2>& inner, const std::vector<Point2>& outer);

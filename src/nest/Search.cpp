@@ -2,17 +2,27 @@
 // each lattice in turn.
 #include "nest/Search.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "nest/Construct.h"
 #include "nest/SheetSearch.h"
+#include "nest/Stock.h"
 #include "nest/Squeeze.h"
 
 namespace ZEL::nesting {
 
 bool Result::betterThan(const Result& other, bool sheetForm) const {
     if (!sheetForm) return length < other.length;
-    if (placed != other.placed) return placed > other.placed;
+    if (placedByRank != other.placedByRank) return placedByRank > other.placedByRank;
+    // Costs and areas are sums of the same doubles in other orders: equal
+    // within their rounding.
+    const double costTolerance = 1e-9 * std::max(cost, other.cost);
+    if (std::fabs(cost - other.cost) > costTolerance) return cost < other.cost;
+    const double use = usedArea > 0.0 ? placedArea / usedArea : 0.0;
+    const double otherUse = other.usedArea > 0.0 ? other.placedArea / other.usedArea : 0.0;
+    if (std::fabs(use - otherUse) > 1e-9) return use > otherUse;
     if (sheets != other.sheets) return sheets < other.sheets;
     return lastSheetUse < other.lastSheetUse;
 }
@@ -50,7 +60,7 @@ Start bestConstruction(const std::vector<const Model*>& levels, const Budget& bu
                 Result r;
                 if (sheetForm) {
                     if (have && budget.expired()) return cutShort(std::move(best));
-                    r = constructSheets(*levels[level], order);
+                    r = constructStock(*levels[level], order, levels[level]->binOrder);
                 } else if (!constructStrip(*levels[level], order, score, have ? &budget : nullptr, r)) {
                     return cutShort(std::move(best));
                 }
@@ -65,16 +75,40 @@ Start bestConstruction(const std::vector<const Model*>& levels, const Budget& bu
 
 // The budget of lattice `level` of `levels`: all but the last end at their
 // share of the time and of the moves.
-Budget phaseBudget(const Budget& budget, const SearchConfig& config, std::size_t level, std::size_t levels) {
+Budget phaseBudget(const Budget& budget, const SearchConfig& config, std::size_t level, std::size_t levels,
+                   double firstShare = -1.0) {
     Budget phase = budget;
     if (level + 1 < levels) {
-        const double share = config.coarseShare * static_cast<double>(level + 1);
+        const double share = (firstShare >= 0.0 ? firstShare : config.coarseShare) * static_cast<double>(level + 1);
         phase.deadline = budget.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                             (budget.deadline - budget.start) * share);
         phase.maxIterations = static_cast<std::uint64_t>(static_cast<double>(budget.maxIterations) * share);
         if (budget.maxIterations && phase.maxIterations == 0) phase.maxIterations = 1;
     }
     return phase;
+}
+
+// The stock form: with one rank only, sheet by sheet first for a share of
+// the budget, its result kept when better; then the order search from the
+// better start.
+void searchStock(const Model& model, const SearchConfig& config, std::uint64_t seed, const Budget& budget,
+                 std::vector<std::uint32_t> order, Result& best, const std::function<void(const Result&)>& onImproved) {
+    std::vector<std::uint32_t> types = model.binOrder;
+    if (model.ranks == 1 && model.bins.size() > 0) {
+        const Budget fill = phaseBudget(budget, config, 0, 2, config.sheetFillShare);
+        std::vector<std::uint32_t> fillTypes;
+        std::vector<std::uint32_t> filled = fillSheetBySheet(model, config, seed, fill, order, fillTypes, best.iterations);
+        Result r = constructStock(model, filled, fillTypes);
+        r.iterations = best.iterations;
+        r.origin = best.origin;
+        if (r.betterThan(best, true)) {
+            best = std::move(r);
+            onImproved(best);
+            order = std::move(filled);
+            types = std::move(fillTypes);
+        }
+    }
+    searchSheetOrders(model, config, seed, budget, std::move(order), std::move(types), best, onImproved);
 }
 
 }  // namespace
@@ -90,7 +124,7 @@ Result runSearch(const std::vector<const Model*>& levels, const SearchConfig& co
     onImproved(best);
     if (!budget.improve) return best;
     if (model.sheetForm) {
-        searchSheetOrders(model, seed, budget, std::move(start.order), best, onImproved);
+        searchStock(model, config, seed, budget, std::move(start.order), best, onImproved);
         return best;
     }
     for (std::size_t level = 0; level < levels.size(); ++level) {

@@ -16,7 +16,7 @@
 namespace ZEL::nesting {
 
 /// A feasible result in lattice terms: every piece's spot, and which sheet
-/// it is on (sheet form; -1 not placed).
+/// it is on (stock form; -1 not placed).
 struct Result {
     const Model* model = nullptr;  ///< the lattice the spots are on
     std::vector<Spot> spots;
@@ -25,7 +25,16 @@ struct Result {
     std::uint32_t cols = 0;     ///< strip form: columns in use
     std::uint32_t placed = 0;
     std::uint32_t sheets = 0;
-    double lastSheetUse = 0.0;  ///< sheet form: columns in use on the last sheet
+    double lastSheetUse = 0.0;  ///< stock form: exact x reach on the last sheet
+    /// Stock form: the sheet type (Model::bins index) of each used sheet,
+    /// pieces placed per rank, the used sheets' cost and area and the
+    /// placed pieces' area.
+    std::vector<std::uint32_t> sheetType;
+    std::vector<std::uint32_t> placedByRank;
+    double cost = 0.0;
+    double usedArea = 0.0;
+    double placedArea = 0.0;
+    double lastSheetArea = 0.0;  ///< stock form: area of the pieces on the last sheet
     std::uint64_t iterations = 0;
     /// How the search began, carried from result to result unchanged.
     struct Origin {
@@ -34,8 +43,10 @@ struct Result {
         bool constructionsCut = false;    ///< the budget ended some constructions
     } origin;
 
-    /// Strictly better: shorter strip; in the sheet form more pieces placed,
-    /// then fewer sheets, then less of the last sheet used.
+    /// Strictly better: shorter strip; in the stock form more pieces placed
+    /// rank by rank (higher priority first), then the lower cost, then the
+    /// higher utilisation, then fewer sheets, then less of the last sheet
+    /// used (a longer remnant).
     bool betterThan(const Result& other, bool sheetForm) const;
 };
 

@@ -13,6 +13,9 @@ struct SearchConfig {
     /// finer lattices waste less area on the cells outlines only graze but
     /// cost search time in proportion.
     double cellsAcrossPiece = 12.0;
+    /// The same on stock: the stock form's search runs on one lattice only
+    /// (no finer phases follow), so it starts finer.
+    double stockCellsAcrossPiece = 24.0;
     /// Bounds on the coarse lattice's rows across the strip: fewer leave too
     /// little room to move a piece by less than its size, more make every
     /// query slower than the gain pays for.
@@ -61,6 +64,20 @@ struct SearchConfig {
     /// jobs of 200 to 1000 pieces, 32 packed denser than 64 or 128 and as
     /// dense as 16.
     double windowPieces = 32.0;
+
+    // ---- the stock form's order search -------------------------------------
+    /// One move in this many swaps two sheet types in the order they are
+    /// opened (where there are several) instead of two pieces: which sheets
+    /// are used matters less often than how they are filled.
+    std::uint32_t typeSwapOdds = 4;
+    /// Share of the stock search's budget spent filling sheet by sheet
+    /// (each sheet's piece order searched for the most area it holds)
+    /// before the whole order is searched: dense sheets first, then moves
+    /// between them.
+    double sheetFillShare = 0.5;
+    /// Mixed into the seed of the sheet-by-sheet fill, so that it draws
+    /// apart from the order search.
+    std::uint64_t fillSeedMix = 0x5DEECE66DULL;
 
     // ---- the team of threads -----------------------------------------------
     /// Moves every member makes between two meetings: often enough that the

@@ -30,9 +30,10 @@ protected:
         std::ofstream(path(name)) << text;
         return path(name);
     }
-    // Arguments are test-made paths and numbers, quoted for the shell.
+    // Arguments are test-made paths and numbers, quoted for the shell; the
+    // command runs in the test's folder, where it writes its default outputs.
     Outcome run(const std::vector<std::string>& args) const {
-        std::string command = "'" + std::string(ZEL_NEST_COMMAND) + "'";
+        std::string command = "cd '" + m_dir.string() + "' && '" + std::string(ZEL_NEST_COMMAND) + "'";
         for (const std::string& a : args) command += " '" + a + "'";
         command += " > '" + path("stdout") + "' 2> '" + path("stderr") + "'";
         const int raw = std::system(command.c_str());
@@ -83,6 +84,19 @@ std::string shaped(const std::string& points) {
                 "}");
 }
 
+// A hide of 10 x 10 (bin id 3) with a zone of quality 1, and one square to
+// place on it; fields of the bin or the item added.
+const std::string kHide = R"("shape": {"type": "simple_polygon", "data": [[0,0],[10,0],[10,10],[0,10]]})";
+std::string binned(const std::string& binFields) {
+    return R"({"name": "bad", "bins": [{"id": 3, )" + binFields + R"(}], "items": [{"id": 0, "demand": 1, )" + kSquare +
+           "}]}";
+}
+std::string binnedItem(const std::string& itemFields) {
+    return R"({"name": "bad", "bins": [{"id": 3, )" + kHide + R"(, "zones": [{"quality": 1, "shape": {"type":
+        "simple_polygon", "data": [[1,1],[2,1],[2,2]]}}]}], "items": [{"id": 0, "demand": 1, )" + itemFields + ", " +
+           kSquare + "}]}";
+}
+
 TEST_F(NestCommand, RefusesBadInputWithOneLineAndStatus2) {
     struct Case {
         const char* name;
@@ -116,6 +130,30 @@ TEST_F(NestCommand, RefusesBadInputWithOneLineAndStatus2) {
          "sheet defect 0: not an array of [x, y] points"},
         {"unknown shape type", item(R"("demand": 1, "allowed_orientations": [0], "shape": {"type": "circle", "data": 1})"),
          "item 0 shape type: \"circle\" is not simple_polygon or polygon"},
+        {"bin outline crossing itself", binned(R"("shape": {"type": "simple_polygon", "data": [[0,0],[9,9],[9,0],[0,5]]})"),
+         "sheet 0 (bin 3) outline: the outline crosses itself"},
+        {"zone outside its bin", binned(kHide + R"(, "zones": [{"quality": 1, "shape": {"type": "simple_polygon",
+             "data": [[11,8],[12,8],[12,12],[11,12]]}}])"), "sheet 0 (bin 3) zone 0: the zone lies outside its bin"},
+        {"zone without quality", binned(kHide + R"(, "zones": [{"shape": {"type": "simple_polygon", "data": [[1,1],[2,1],[2,2]]}}])"),
+         "bin 0 zone 0: missing field \"quality\""},
+        {"stock 0", binned(kHide + R"(, "stock": 0)"), "bin 0 stock: is 0"},
+        {"stock beyond the cap", binned(kHide + R"(, "stock": 10001)"), "sheet 0 (bin 3): stock beyond the cap of 10000"},
+        {"negative cost", binned(kHide + R"(, "cost": -1)"), "sheet 0 (bin 3): cost must be a number from 0 to 1e9"},
+        {"bins not a list", R"({"bins": 3, "items": []})", "bins: not an array"},
+        {"negative margin", R"({"strip_height": 10, "margin": -1, "items": []})", "margin: must be a number from 0 to 1e9"},
+        {"margin of wrong type", R"({"strip_height": 10, "margin": "1", "items": []})", "margin: not a number"},
+        {"margin leaving no room", R"({"strip_height": 10, "margin": 5, "items": []})", "margin: leaves no room in the strip"},
+        {"part_in_part of wrong type", R"({"strip_height": 10, "part_in_part": 0, "items": []})",
+         "part_in_part: not true or false"},
+        {"min_quality no zone meets", binnedItem(R"("min_quality": 3)"),
+         "item 0 (id 0): min_quality 3 is met by no zone of the stock"},
+        {"min_quality of wrong type", binnedItem(R"("min_quality": -1)"), "item 0 min_quality: negative"},
+        {"mirror of wrong type", item(R"("demand": 1, "allowed_mirror": "yes", )" + kSquare),
+         "item 0 allowed_mirror: not true or false"},
+        {"priority of wrong type", item(R"("demand": 1, "priority": 1.5, )" + kSquare), "item 0 priority: not a whole number"},
+        {"priority beyond the cap", item(R"("demand": 1, "priority": -1000001, )" + kSquare),
+         "item 0 priority: beyond +-1000000"},
+        {"filler of wrong type", item(R"("demand": 1, "filler": 1, )" + kSquare), "item 0 filler: not true or false"},
     };
     const std::string out = path("solution.json");
     for (const Case& c : cases) {
@@ -144,10 +182,48 @@ TEST_F(NestCommand, NestsOntoTheInstancesSheetsAroundItsDefects) {
     const auto report = zeltest::checkSolution(nlohmann::json::parse(zeltest::readText(file)),
                                                nlohmann::json::parse(zeltest::readText(out)), sheetForm);
     EXPECT_TRUE(report.ok()) << report.text();
-    // One sheet only: one square left out.
+    // One sheet only: one square left out, listed, and the status says so.
     const Outcome capped = run({file, "--rows", "12", "--iterations", "20", "--quiet", "--sheets", "1"});
-    ASSERT_EQ(capped.status, 0) << capped.err;
+    ASSERT_EQ(capped.status, 3) << capped.err;
     EXPECT_NE(capped.out.find("sheets: 8 of 9 pieces on 1 sheet(s)"), std::string::npos) << capped.out;
+    EXPECT_NE(capped.out.find("unplaced: item 1 x 1 (the stock ran out)"), std::string::npos) << capped.out;
+    const auto written = nlohmann::json::parse(zeltest::readText(path("sheets-solution.json")));
+    EXPECT_EQ(written["unplaced"], nlohmann::json::parse(R"([{"item": 1, "count": 1, "reason": "the stock ran out"}])"));
+}
+
+TEST_F(NestCommand, ShopJobOnSeveralSheetSizesWithDefaultOutputs) {
+    // Four unit squares and an 11 x 11 one too large for both sizes: the 2 x 2
+    // sheet (cost 4) holds the squares, the 10 x 10 (cost 100) would too.
+    // The job is written, named after the instance, and the status says a
+    // piece is left out.
+    const std::string file = write("job.json", R"({"name": "shop job/1", "items": [
+        {"id": 0, "demand": 4, "allowed_mirror": true, "priority": 2, )" + kSquare + R"(},
+        {"id": 1, "demand": 1, "shape": {"type": "simple_polygon", "data": [[0,0],[11,0],[11,11],[0,11]]}}]})");
+    const Outcome r = run({file, "--sheet", "10", "10", "--sheets", "1", "--sheet", "2", "2", "--iterations", "10",
+                           "--quiet", "--rows", "40"});
+    ASSERT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.out.find("shop job/1: 4 of 5 pieces on 1 sheet(s), cost 4, utilisation 100.00 %"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("sheet 0: bin 1 (2 x 2) copy 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("unplaced: item 1 x 1 (fits no sheet of the stock)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("solution: " + path("shop_job_1-solution.json")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("picture:  " + path("shop_job_1.svg")), std::string::npos) << r.out;
+    const auto solution = nlohmann::json::parse(zeltest::readText(path("shop_job_1-solution.json")));
+    EXPECT_EQ(solution["bins_used"], 1);
+    EXPECT_EQ(solution["unplaced"][0]["reason"], "fits no sheet of the stock");
+    const auto report = zeltest::checkSolution(nlohmann::json::parse(zeltest::readText(file)), solution);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_DOUBLE_EQ(report.cost, 4.0);
+}
+
+TEST_F(NestCommand, NestsTheLeatherInstanceOntoItsHides) {
+    const std::string hides = std::string(ZEL_NEST_DATA_DIR) + "/../bins/baldacci2.json";
+    const Outcome r = run({hides, "--constructive", "--quiet", "--out", path("hides.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Test2: 34 of 34 pieces on"), std::string::npos) << r.out;
+    const auto report = zeltest::checkSolution(nlohmann::json::parse(zeltest::readText(hides)),
+                                               nlohmann::json::parse(zeltest::readText(path("hides.json"))));
+    EXPECT_TRUE(report.ok()) << report.text();
 }
 
 TEST_F(NestCommand, ValidatesTheProblemAsOverridden) {
@@ -175,15 +251,20 @@ TEST_F(NestCommand, RefusesBadPathsAndOptions) {
         {"unwritable output", {fu, "--out", missing}, missing + ": cannot be written: No such file or directory\n"},
         {"output is a directory", {fu, "--svg", m_dir.string()}, m_dir.string() + ": is a directory\n"},
         {"same file twice", {fu, "--out", path("a"), "--svg", path("a")}, path("a") + ": is also the --out file\n"},
-        {"sheet too small", {fu, "--sheet", "5", "5"}, fu + ": item 0 (id 0): fits the sheet in no allowed orientation\n"},
+        {"sheet of one number", {fu, "--sheet", "5"}, ""},
+        {"margin leaving no room", {fu, "--sheet", "5", "5", "--margin", "2.5"}, fu + ": margin: leaves no room on any sheet\n"},
         {"sheet count without a sheet", {fu, "--sheets", "2"}, fu + ": sheet count: given without a sheet\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome r = run(c.args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, c.err);
+        if (c.err.empty())
+            EXPECT_EQ(r.err.rfind("zel-nest: ", 0), 0u) << r.err;
+        else
+            EXPECT_EQ(r.err, c.err);
     }
+    EXPECT_FALSE(fs::exists(path("fu-solution.json")));
     const Outcome r = run({fu, "--threads", "0"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind("zel-nest: --threads", 0), 0u) << r.err;

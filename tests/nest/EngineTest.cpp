@@ -139,14 +139,14 @@ TEST(NestEngine, KeepsTheSpacing) {
 TEST(NestEngine, FillsSheetsAroundDefects) {
     // 3 x 3 sheets with the middle cell a defect hold 8 unit squares each.
     ZEL::NestProblem problem{"sheets", 0.0, {{0, rectangle(0, 0, 1, 1), 10, {0.0}}}, 0.0, {}};
-    problem.sheet = ZEL::NestSheet{3.0, 3.0, {rectangle(1, 1, 2, 2)}, 0};
+    problem.sheets = {ZEL::NestSheet{3.0, 3.0, {rectangle(1, 1, 2, 2)}, 0}};
     ZEL::NestOptions options = shortRun(50);
     options.rowsAcross = 6;
     const ZEL::NestSolution all = nestChecked(problem, options);
     EXPECT_EQ(all.placements.size(), 10u);
     EXPECT_EQ(all.sheetsUsed, 2u);
     EXPECT_NEAR(all.density, 10.0 / 18.0, 1e-9);
-    problem.sheet->count = 1;
+    problem.sheets[0].count = 1;
     const ZEL::NestSolution one = nestChecked(problem, options);
     EXPECT_EQ(one.placements.size(), 8u);
     EXPECT_EQ(one.sheetsUsed, 1u);

@@ -23,30 +23,52 @@ inline std::string readText(const std::string& path) {
 
 inline std::string dataPath(const std::string& name) { return std::string(ZEL_NEST_DATA_DIR) + "/" + name + ".json"; }
 
-/// The instance JSON of a problem, in the benchmark form, for the check.
+inline nlohmann::json ringJson(const std::vector<ZEL::Point2>& points) {
+    nlohmann::json r = nlohmann::json::array();
+    for (const auto& [x, y] : points) r.push_back({x, y});
+    return r;
+}
+
+inline nlohmann::json shapeJson(const ZEL::Polygon& shape) {
+    if (shape.holes.empty()) return {{"type", "simple_polygon"}, {"data", ringJson(shape.outer)}};
+    nlohmann::json inner = nlohmann::json::array();
+    for (const auto& h : shape.holes) inner.push_back(ringJson(h));
+    return {{"type", "polygon"}, {"data", {{"outer", ringJson(shape.outer)}, {"inner", inner}}}};
+}
+
+/// The instance JSON of a problem, in the benchmark form, for the check:
+/// every sheet type written as a bin (a rectangle as its outline).
 inline nlohmann::json instanceJson(const ZEL::NestProblem& problem) {
     nlohmann::json doc;
     doc["name"] = problem.name;
     doc["strip_height"] = problem.stripHeight;
+    doc["margin"] = problem.margin;
+    doc["part_in_part"] = problem.partInPart;
     doc["items"] = nlohmann::json::array();
-    auto ring = [](const std::vector<ZEL::Point2>& points) {
-        nlohmann::json r = nlohmann::json::array();
-        for (const auto& [x, y] : points) r.push_back({x, y});
-        return r;
-    };
     for (const ZEL::NestItem& item : problem.items) {
         nlohmann::json entry;
         entry["id"] = item.id;
         entry["demand"] = item.demand;
-        entry["allowed_orientations"] = item.rotations;
-        if (item.shape.holes.empty()) {
-            entry["shape"] = {{"type", "simple_polygon"}, {"data", ring(item.shape.outer)}};
-        } else {
-            nlohmann::json inner = nlohmann::json::array();
-            for (const auto& h : item.shape.holes) inner.push_back(ring(h));
-            entry["shape"] = {{"type", "polygon"}, {"data", {{"outer", ring(item.shape.outer)}, {"inner", inner}}}};
-        }
+        if (!item.freeRotation) entry["allowed_orientations"] = item.rotations;
+        entry["allowed_mirror"] = item.allowMirror;
+        if (item.minQuality) entry["min_quality"] = *item.minQuality;
+        entry["shape"] = shapeJson(item.shape);
         doc["items"].push_back(entry);
+    }
+    if (problem.sheets.empty()) return doc;
+    doc["bins"] = nlohmann::json::array();
+    for (const ZEL::NestSheet& sheet : problem.sheets) {
+        const ZEL::Polygon outline = sheet.outline.outer.empty()
+                                         ? ZEL::Polygon{{{0, 0}, {sheet.width, 0}, {sheet.width, sheet.height}, {0, sheet.height}}, {}}
+                                         : sheet.outline;
+        nlohmann::json bin{{"id", sheet.id}, {"shape", shapeJson(outline)}};
+        if (sheet.count) bin["stock"] = sheet.count;
+        if (sheet.cost) bin["cost"] = *sheet.cost;
+        bin["defects"] = nlohmann::json::array();
+        for (const auto& d : sheet.defects) bin["defects"].push_back(ringJson(d.outer));
+        bin["zones"] = nlohmann::json::array();
+        for (const auto& z : sheet.zones) bin["zones"].push_back({{"quality", z.quality}, {"shape", shapeJson(z.shape)}});
+        doc["bins"].push_back(bin);
     }
     return doc;
 }
@@ -61,16 +83,15 @@ inline ZEL::NestSolution nestChecked(const ZEL::NestProblem& problem, const ZEL:
     const ZEL::NestSolution solution = ZEL::nest(problem, options);
     CheckOptions check;
     check.spacing = problem.spacing;
-    if (problem.sheet) {
-        check.sheetForm = true;
-        check.sheetWidth = problem.sheet->width;
-        check.sheetHeight = problem.sheet->height;
-        for (const ZEL::Polygon& d : problem.sheet->defects) check.defects.push_back(d.outer);
-    }
-    const CheckReport report =
-        checkSolution(instanceJson(problem), nlohmann::json::parse(ZEL::solutionJson(problem, solution)), check);
+    nlohmann::json written = nlohmann::json::parse(ZEL::solutionJson(problem, solution));
+    written.erase("stock");  // the check reads the stock from the instance
+    const CheckReport report = checkSolution(instanceJson(problem), written, check);
     EXPECT_TRUE(report.ok()) << problem.name << ":\n" << report.text();
-    if (!problem.sheet) {
+    if (!problem.sheets.empty()) {
+        EXPECT_NEAR(report.density, solution.density, 1e-9);
+        EXPECT_NEAR(report.cost, solution.cost, 1e-9 * std::max(1.0, solution.cost));
+        EXPECT_EQ(report.sheets, solution.sheetsUsed);
+    } else {
         EXPECT_NEAR(report.density, solution.density, 1e-9);
         EXPECT_EQ(report.placed, solution.piecesWanted);
     }

@@ -1,6 +1,8 @@
-// zel_nest_check INSTANCE.json SOLUTION.json [SPACING]: the exact solution
-// check as a command, for scripts (bench/nesting). Prints "ok" and the
-// recomputed figures, or one fault a line; exit status 0 or 1.
+// zel_nest_check INSTANCE.json SOLUTION.json [SPACING [MARGIN]]: the exact
+// solution check as a command, for scripts (bench/nesting, bench/bins).
+// Prints "ok" and the recomputed figures, or one fault a line; exit status
+// 0 or 1. The stock comes from the solution's "stock" or the instance; the
+// margin, without MARGIN, from the instance.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -9,8 +11,8 @@
 #include "SolutionCheck.h"
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        std::cerr << "usage: zel_nest_check INSTANCE.json SOLUTION.json [SPACING]\n";
+    if (argc < 3 || argc > 5) {
+        std::cerr << "usage: zel_nest_check INSTANCE.json SOLUTION.json [SPACING [MARGIN]]\n";
         return 2;
     }
     nlohmann::json instance, solution;
@@ -23,17 +25,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     zeltest::CheckOptions options;
-    if (argc == 4) options.spacing = std::stod(argv[3]);
-    if (solution.contains("sheet_width")) {
-        options.sheetForm = true;
-        options.sheetWidth = solution["sheet_width"].get<double>();
-        options.sheetHeight = solution["sheet_height"].get<double>();
-    }
+    if (argc >= 4) options.spacing = std::stod(argv[3]);
+    if (argc == 5) options.margin = std::stod(argv[4]);
     const zeltest::CheckReport report = zeltest::checkSolution(instance, solution, options);
     if (!report.ok()) {
         std::cout << report.text();
         return 1;
     }
-    std::printf("ok: %zu pieces, length %.6g, density %.4f\n", report.placed, report.length, report.density);
+    if (report.sheets)
+        std::printf("ok: %zu pieces, %zu sheets, cost %.6g, utilisation %.4f\n", report.placed, report.sheets,
+                    report.cost, report.density);
+    else
+        std::printf("ok: %zu pieces, length %.6g, density %.4f\n", report.placed, report.length, report.density);
     return 0;
 }

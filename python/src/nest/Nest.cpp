@@ -98,6 +98,8 @@ struct NestArguments {
     bool improve = true;
     py::object sheet = py::none();
     py::object progress = py::none();
+    py::object margin = py::none();
+    py::object partInPart = py::none();
 };
 
 /// A number from a Python int or float (or anything with __float__ other
@@ -134,29 +136,48 @@ std::uint32_t indexFrom(const py::handle& value, const std::string& what) {
     return static_cast<std::uint32_t>(v);
 }
 
-/// sheet=(width, height) or (width, height, count): the fixed-sheet form.
-/// A sheet the instance has keeps its defects, and its count unless one is
-/// given.
-void sheetInto(const py::object& sheet, ZEL::NestOverrides& overrides) {
+/// One sheet size, (width, height) or (width, height, count).
+ZEL::NestOverrides::Sheet sheetOf(const py::handle& sheet) {
     if (!py::isinstance<py::sequence>(sheet) || py::isinstance<py::str>(sheet))
-        throw py::type_error("sheet must be (width, height) or (width, height, count)");
+        throw py::type_error("sheet must be (width, height) or (width, height, count), or a list of them");
     const auto dims = sheet.cast<py::sequence>();
     if (dims.size() != 2 && dims.size() != 3)
         throw py::value_error("sheet must be (width, height) or (width, height, count)");
-    overrides.sheetSize = std::make_pair(numberFrom(dims[0], "the sheet width"), numberFrom(dims[1], "the sheet height"));
+    ZEL::NestOverrides::Sheet size{numberFrom(dims[0], "the sheet width"), numberFrom(dims[1], "the sheet height"),
+                                   std::nullopt};
     if (dims.size() == 3) {
         const long long count = wholeFrom(dims[2], "the sheet count");
         if (count < 0 || count > static_cast<long long>(ZEL::kNestMaxPieces))
             throw py::value_error("the sheet count must be from 0 (as many as needed) to " +
                                   std::to_string(ZEL::kNestMaxPieces));
-        overrides.sheetCount = static_cast<std::uint32_t>(count);
+        size.count = static_cast<std::uint32_t>(count);
+    }
+    return size;
+}
+
+/// sheet=(width, height[, count]) or a list of such sizes: the stock form on
+/// rectangular sheets. A sheet the instance has keeps its defects, and, as
+/// the one size given, its count unless one is given.
+void sheetsInto(const py::object& sheet, ZEL::NestOverrides& overrides) {
+    if (!py::isinstance<py::sequence>(sheet) || py::isinstance<py::str>(sheet))
+        throw py::type_error("sheet must be (width, height) or (width, height, count), or a list of them");
+    const auto list = sheet.cast<py::sequence>();
+    if (list.size() > 0 && py::isinstance<py::sequence>(list[0]) && !py::isinstance<py::str>(list[0])) {
+        for (const py::handle& size : list) overrides.sheets.push_back(sheetOf(size));
+    } else {
+        overrides.sheets.push_back(sheetOf(sheet));
     }
 }
 
 ZEL::NestOverrides overridesFrom(const NestArguments& args) {
     ZEL::NestOverrides overrides;
     overrides.spacing = args.spacing;
-    if (!args.sheet.is_none()) sheetInto(args.sheet, overrides);
+    if (!args.margin.is_none()) overrides.margin = numberFrom(args.margin, "margin");
+    if (!args.partInPart.is_none()) {
+        if (!PyBool_Check(args.partInPart.ptr())) throw py::type_error("part_in_part must be True, False or None");
+        overrides.partInPart = args.partInPart.cast<bool>();
+    }
+    if (!args.sheet.is_none()) sheetsInto(args.sheet, overrides);
     return overrides;
 }
 
@@ -297,9 +318,16 @@ py::object nestWith(ZEL::NestProblem problem, ZEL::NestOptions options, const py
 /// the solution's sheet when it has one (as a sheet= override does).
 ZEL::NestProblem problemOf(const py::object& instance, const py::dict& solution) {
     ZEL::NestOverrides overrides;
-    if (solution.contains("sheet_width") && solution.contains("sheet_height"))
-        overrides.sheetSize = std::make_pair(numberFrom(solution["sheet_width"], "sheet_width"),
-                                             numberFrom(solution["sheet_height"], "sheet_height"));
+    if (solution.contains("stock")) {
+        for (const py::handle entry : solution["stock"]) {
+            const auto sheet = py::reinterpret_borrow<py::dict>(entry);
+            overrides.sheets.push_back({numberFrom(sheet["width"], "stock width"),
+                                        numberFrom(sheet["height"], "stock height"), std::nullopt});
+        }
+    } else if (solution.contains("sheet_width") && solution.contains("sheet_height")) {
+        overrides.sheets.push_back({numberFrom(solution["sheet_width"], "sheet_width"),
+                                    numberFrom(solution["sheet_height"], "sheet_height"), std::nullopt});
+    }
     if (!solution.contains("placements")) throw py::value_error("the solution has no 'placements'");
     return problemFrom(instance, overrides);
 }
@@ -319,6 +347,7 @@ ZEL::NestSolution solutionFrom(const ZEL::NestProblem& problem, const py::dict& 
         placement.x = numberFrom(p["x"], where + " x");
         placement.y = numberFrom(p["y"], where + " y");
         if (p.contains("sheet")) placement.sheet = indexFrom(p["sheet"], where + " sheet");
+        if (p.contains("mirror")) placement.mirror = py::bool_(p["mirror"]);
         bool known = false;
         for (const ZEL::NestItem& item : problem.items) known = known || item.id == placement.item;
         if (!known)
@@ -342,7 +371,7 @@ py::list placedOutlines(const py::object& instance, const py::dict& solution) {
     for (const ZEL::NestPlacement& p : solutionFrom(problem, solution).placements) {
         for (const ZEL::NestItem& item : problem.items)
             if (item.id == p.item) {
-                out.append(toShapely(ZEL::translated(ZEL::rotated(item.shape, p.rotation), p.x, p.y)));
+                out.append(toShapely(ZEL::placedOutline(item, p)));
                 break;
             }
     }
@@ -373,14 +402,16 @@ void bindNest(py::module_& m) {
          "nest",
          [](const py::object& instance, double time, std::uint64_t seed, long long threads, std::uint64_t iterations,
             std::optional<double> spacing, long long rowsAcross, bool improve, const py::object& sheet,
-            const py::object& progress) {
-             const NestArguments args{time, seed, threads, iterations, spacing, rowsAcross, improve, sheet, progress};
+            const py::object& progress, const py::object& margin, const py::object& partInPart) {
+             const NestArguments args{time,    seed,  threads,  iterations, spacing,   rowsAcross,
+                                      improve, sheet, progress, margin,     partInPart};
              ZEL::NestOptions options = optionsFrom(args);
              return nestWith(problemFrom(instance, overridesFrom(args)), std::move(options), args.progress);
          },
          py::arg("instance"), py::kw_only(), py::arg("time") = 10.0, py::arg("seed") = 1, py::arg("threads") = 1,
          py::arg("iterations") = 0, py::arg("spacing") = py::none(), py::arg("rowsAcross") = 0,
          py::arg("improve") = true, py::arg("sheet") = py::none(), py::arg("progress") = py::none(),
+         py::arg("margin") = py::none(), py::arg("part_in_part") = py::none(),
          "Nests a strip-packing instance and returns the solution as a dict {'instance', 'strip_height', "
          "'strip_length', 'density', 'placements': [{'item', 'rotation', 'x', 'y'}]}: each piece's outline "
          "rotated by `rotation` degrees about (0, 0), then moved by (x, y), overlaps no other and lies in the "
@@ -390,9 +421,13 @@ void bindNest(py::module_& m) {
          "bounds it in moves so that a seed gives the same result on every run; threads (1 to 256) run "
          "searches that share their best layout every few hundred moves; spacing is the least gap between "
          "pieces (None: the instance's); rowsAcross the cells across the strip (0: chosen from the pieces, "
-         "else 8 to 4096); improve=False keeps the constructive placement; sheet=(width, height[, count]) "
-         "nests onto fixed sheets instead (the solution then has 'sheet_width', 'sheet_height', "
-         "'sheets_used' and 'utilisation', and each placement its 'sheet'). progress, when given, is called "
+         "else 8 to 4096); improve=False keeps the constructive placement; sheet=(width, height[, count]), "
+         "or a list of such sizes, nests onto sheets instead (as an instance with 'sheet' or 'bins' does: the "
+         "solution then has 'bins_used', 'cost', 'utilisation', 'sheets' and 'unplaced', and each placement "
+         "its 'sheet', 'bin' and 'copy'); margin is the least gap to the edges, holes and defects (None: the "
+         "instance's); part_in_part=False keeps the holes of placed pieces free (None: the instance's). "
+         "Mirrored placements carry 'mirror': True (the outline mirrored x to -x before the rotation). "
+         "progress, when given, is called "
          "about once a second with a NestProgress on the calling thread. The search runs without the GIL; "
          "Ctrl-C (KeyboardInterrupt) or an exception raised by progress stops it within a tenth of a second "
          "and is raised with the best layout so far as its `solution` attribute (a solution dict, or None "
