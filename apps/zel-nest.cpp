@@ -117,10 +117,10 @@ void printSummary(const ZEL::NestProblem& problem, const ZEL::NestSolution& solu
         for (std::size_t s = 0; s < solution.sheets.size(); ++s) {
             const ZEL::NestSheetUse& use = solution.sheets[s];
             const ZEL::NestSheet& type = problem.sheets[use.type];
-            char size[64] = "";
-            if (type.outline.outer.empty()) std::snprintf(size, sizeof size, " (%g x %g)", type.width, type.height);
+            char typeSize[64] = "";
+            if (type.outline.outer.empty()) std::snprintf(typeSize, sizeof typeSize, " (%g x %g)", type.width, type.height);
             std::snprintf(line, sizeof line, "  sheet %zu: bin %u%s copy %u, utilisation %.2f %%, free length %.6g",
-                          s, use.bin, size, use.copy, 100.0 * use.utilisation, use.freeLength);
+                          s, use.bin, typeSize, use.copy, 100.0 * use.utilisation, use.freeLength);
             std::cout << line << "\n";
         }
         for (const ZEL::NestUnplaced& u : solution.unplaced)

@@ -57,8 +57,8 @@ struct NestItem {
 /// A zone of a bin: an area of the given quality (higher is better; 0 as
 /// bad as a hole) that only pieces whose minQuality it meets may cover.
 struct NestZone {
-    Polygon shape;
-    std::uint32_t quality = 0;
+    Polygon shape;              ///< The zone, in the bin's coordinates.
+    std::uint32_t quality = 0;  ///< Its quality: higher is better.
 };
 
 /// One type of stock: a rectangular sheet [0, width] x [0, height], or, when
@@ -231,8 +231,9 @@ inline constexpr std::uint32_t kNestMaxPieces = 100000;
 inline constexpr double kNestMaxCoordinate = 1e9;
 /// Most points in one ring.
 inline constexpr std::size_t kNestMaxRingPoints = 10000;
-/// Most sheet types, and most copies of one type in stock.
+/// Most sheet types in one problem.
 inline constexpr std::size_t kNestMaxSheetTypes = 1000;
+/// Most copies of one sheet type in stock.
 inline constexpr std::uint32_t kNestMaxStock = 10000;
 /// Largest absolute priority.
 inline constexpr std::int32_t kNestMaxPriority = 1000000;
@@ -323,14 +324,17 @@ NestProblem parseInstance(const std::string& text);
 struct NestOverrides {
     /// Least gap between two pieces, instead of the instance's.
     std::optional<double> spacing;
+    /// Least gap to the edges, holes and defects, instead of the instance's.
     std::optional<double> margin;
+    /// Whether pieces may go into the holes of placed pieces, instead of the
+    /// instance's.
     std::optional<bool> partInPart;
     /// A rectangular sheet size with its count (none: the instance's count,
     /// else as many as needed).
     struct Sheet {
-        double width = 0.0;
-        double height = 0.0;
-        std::optional<std::uint32_t> count;
+        double width = 0.0;                  ///< Sheet width (x), model units.
+        double height = 0.0;                 ///< Sheet height (y), model units.
+        std::optional<std::uint32_t> count;  ///< Most sheets of this size (0: as many as needed).
     };
     /// Sheet sizes that replace the instance's stock: a strip instance turns
     /// into the stock form; the defects of the instance's "sheet" stay on

@@ -44,7 +44,8 @@ bool ringsMeet(const std::vector<Point2>& a, const std::vector<Point2>& b) {
         return std::any_of(ring.begin(), ring.end(), [&](const Point2& p) { return nesting::pointInRing(p, of) > 0; });
     };
     Point2 mean{0.0, 0.0};
-    for (const Point2& p : a) mean = {mean.first + p.first / a.size(), mean.second + p.second / a.size()};
+    const double count = static_cast<double>(a.size());
+    for (const Point2& p : a) mean = {mean.first + p.first / count, mean.second + p.second / count};
     return inside(a, b) || inside(b, a) || nesting::pointInRing(mean, b) > 0;
 }
 
