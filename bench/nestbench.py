@@ -25,11 +25,13 @@ def build():
 
 
 def commit():
-    """The measured tree's commit, marked when it has changes not committed."""
+    """The measured tree's commit, marked when it has changes not committed (other than the benchmark's own
+    outputs in bench/, which the scripts write as they go)."""
     head = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short", "HEAD"], capture_output=True, text=True)
     if head.returncode != 0:
         return "unknown"
-    dirty = subprocess.run(["git", "-C", ROOT, "status", "--porcelain", "--untracked-files=no"],
+    dirty = subprocess.run(["git", "-C", ROOT, "status", "--porcelain", "--untracked-files=no", "--", ".",
+                            ":(exclude)bench/NESTING.md", ":(exclude)bench/nesting-*"],
                            capture_output=True, text=True).stdout.strip()
     return head.stdout.strip() + (" with uncommitted changes" if dirty else "")
 
