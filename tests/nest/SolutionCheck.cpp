@@ -99,20 +99,22 @@ Shape place(const std::vector<Ring>& rings, bool mirror, double degrees, double 
 
 Shape rectangle(double w, double h) { return fromRings({{{0, 0}, {w, 0}, {w, h}, {0, h}}}); }
 
+double totalArea(const std::vector<Shape>& shapes) {
+    double total = 0.0;
+    for (const Shape& s : shapes) total += bg::area(s);
+    return total;
+}
+
 double overlapArea(const Shape& a, const Shape& b) {
     std::vector<Shape> common;
     bg::intersection(a, b, common);
-    double total = 0.0;
-    for (const Shape& s : common) total += bg::area(s);
-    return total;
+    return totalArea(common);
 }
 
 double outsideArea(const Shape& piece, const Shape& region) {
     std::vector<Shape> outside;
     bg::difference(piece, region, outside);
-    double total = 0.0;
-    for (const Shape& s : outside) total += bg::area(s);
-    return total;
+    return totalArea(outside);
 }
 
 // Least distance from the piece to any ring of the region (its boundary).
