@@ -235,33 +235,36 @@ void foldElementRow(std::uint64_t* acc, const Cell* src, std::size_t width, cons
     for (std::size_t dc = 0; dc < C; ++dc) foldTerm<Acc>(acc, src + dc, width, terms[dc]);
 }
 
-// acc[j] = fold of the R rows of the ring, in one pass where R is small.
-template <class Acc, std::size_t... K>
-void foldDownNarrow(std::uint64_t* acc, const std::uint64_t* ring, std::size_t width,
+// out[j] = fold of column j of the R ring rows (stride apart) for j < n, in
+// one pass where R is small. Out is the word itself or the result's cell.
+template <class Acc, class Out, std::size_t... K>
+void foldDownNarrow(Out* out, const std::uint64_t* ring, std::size_t stride, std::size_t n,
                     std::index_sequence<K...>) noexcept {
-    const std::uint64_t* const rows[] = {ring + K * width...};
-    for (std::size_t j = 0; j < width; ++j) {
+    const std::uint64_t* const rows[] = {ring + K * stride...};
+    for (std::size_t j = 0; j < n; ++j) {
         std::uint64_t v = 0;
         (Acc::into(v, rows[K][j]), ...);
-        acc[j] = v;
+        out[j] = Out(v);
     }
 }
 
 // The fold is associative and commutative, so the ring's rows are folded in
 // storage order whatever row is the window's first.
-template <class Acc>
-void foldDown(std::uint64_t* acc, const std::uint64_t* ring, std::size_t width, std::size_t R) noexcept {
+template <class Acc, class Out>
+void foldDown(Out* out, const std::uint64_t* ring, std::size_t stride, std::size_t n, std::size_t R) noexcept {
     switch (R) {
-        case 1: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<1>{}); return;
-        case 2: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<2>{}); return;
-        case 3: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<3>{}); return;
-        case 4: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<4>{}); return;
-        case 5: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<5>{}); return;
+        case 1: foldDownNarrow<Acc>(out, ring, stride, n, std::make_index_sequence<1>{}); return;
+        case 2: foldDownNarrow<Acc>(out, ring, stride, n, std::make_index_sequence<2>{}); return;
+        case 3: foldDownNarrow<Acc>(out, ring, stride, n, std::make_index_sequence<3>{}); return;
+        case 4: foldDownNarrow<Acc>(out, ring, stride, n, std::make_index_sequence<4>{}); return;
+        case 5: foldDownNarrow<Acc>(out, ring, stride, n, std::make_index_sequence<5>{}); return;
         default: break;
     }
-    std::copy(ring, ring + width, acc);
-    for (std::size_t r = 1; r < R; ++r)
-        for (std::size_t j = 0; j < width; ++j) Acc::into(acc[j], ring[r * width + j]);
+    for (std::size_t j = 0; j < n; ++j) {
+        std::uint64_t v = ring[j];
+        for (std::size_t r = 1; r < R; ++r) Acc::into(v, ring[r * stride + j]);
+        out[j] = Out(v);
+    }
 }
 
 // Where the results go. Where every position has a cell of its own, row i
@@ -278,18 +281,24 @@ struct Placement {
     const std::uint32_t* colLines = nullptr;
     bool runOfColumns = false;
 
-    void put(std::size_t i, const std::uint64_t* v, std::size_t width) const {
+    // The cells of result row i when each result has a cell of its own
+    // there (appended blank first); null when results are ORed into place.
+    Cell* ownRow(std::size_t i, std::size_t width) const {
         if (append) {
             const std::size_t at = cells->size();
             cells->resize(at + width);  // within the reserved room
-            Cell* const row = cells->data() + at;
+            return cells->data() + at;
+        }
+        return oneToOne ? cells->data() + rowLines[i] * outCols : nullptr;
+    }
+
+    void put(std::size_t i, const std::uint64_t* v, std::size_t width) const {
+        if (Cell* const row = ownRow(i, width)) {
             for (std::size_t j = 0; j < width; ++j) row[j] = Cell(v[j]);
             return;
         }
         Cell* const row = cells->data() + rowLines[i] * outCols;
-        if (oneToOne) {
-            for (std::size_t j = 0; j < width; ++j) row[j] = Cell(v[j]);
-        } else if (runOfColumns) {
+        if (runOfColumns) {
             Cell* const at = row + colLines[0];
             for (std::size_t j = 0; j < width; ++j) at[j] |= Cell(v[j]);
         } else {
@@ -297,6 +306,10 @@ struct Placement {
         }
     }
 };
+
+// Cells of a row folded across and then down while the pieces are in the
+// core's first-level cache.
+constexpr std::size_t kFoldPiece = 512;
 
 // The position rows [band.begin, band.end) of a word-parallel slide. With
 // equal element rows, each input row is folded across once and the window's
@@ -323,9 +336,20 @@ void slideBand(const Cell* in, std::size_t cols, std::size_t R, std::size_t C, s
         foldElementRow<Acc>(across(r), in + r * cols, width, terms, C);
     for (std::size_t i = band.begin; i < band.end; ++i) {
         const std::size_t last = i + R - 1;
-        foldElementRow<Acc>(across(last), in + last * cols, width, terms, C);
-        foldDown<Acc>(acc.data(), ring.data(), width, R);
-        place.put(i, acc.data(), width);
+        std::uint64_t* const newest = across(last);
+        const Cell* const src = in + last * cols;
+        // Where the results have cells of their own the fold goes straight
+        // into them, a piece of the row at a time.
+        Cell* const own = place.ownRow(i, width);
+        for (std::size_t j = 0; j < width; j += kFoldPiece) {
+            const std::size_t n = std::min(kFoldPiece, width - j);
+            foldElementRow<Acc>(newest + j, src + j, n, terms, C);
+            if (own != nullptr)
+                foldDown<Acc>(own + j, ring.data() + j, width, n, R);
+            else
+                foldDown<Acc>(acc.data() + j, ring.data() + j, width, n, R);
+        }
+        if (own == nullptr) place.put(i, acc.data(), width);
     }
 }
 
