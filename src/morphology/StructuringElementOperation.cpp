@@ -16,6 +16,10 @@
 #include "core/RasterLine.h"
 #include "core/Tasks.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ZEL {
 
 StructuringElementOperation::StructuringElementOperation(const StructuringElement& element, CellPairFunction apply,
@@ -194,10 +198,38 @@ Term termOf(WordOp apply, std::uint64_t e) {
 // and in pieces. (AND and AND-NOT from the starting 0 stay 0.)
 struct OrInto {
     static void into(std::uint64_t& acc, std::uint64_t v) noexcept { acc |= v; }
+#if defined(__SSE2__)
+    static void into(__m128i& acc, __m128i v) noexcept { acc = _mm_or_si128(acc, v); }
+#endif
 };
 struct XorInto {
     static void into(std::uint64_t& acc, std::uint64_t v) noexcept { acc ^= v; }
+#if defined(__SSE2__)
+    static void into(__m128i& acc, __m128i v) noexcept { acc = _mm_xor_si128(acc, v); }
+#endif
 };
+
+// The narrow folds below take two words per step where the processor has
+// SSE2 (every x86-64 one): the loop of single words is what the compiler
+// emits at -O2, and it ran the 3 x 3 slide at half the speed of its memory.
+// Words are loaded and stored unaligned, so a cell array serves as it is.
+constexpr std::size_t kPairStep = 2;
+
+#if defined(__SSE2__)
+inline __m128i loadPair(const void* p) noexcept { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void storePair(void* p, __m128i v) noexcept { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+#endif
+
+// The first index the single-word loop of a narrow fold starts from: past
+// the pairs where there are, else 0.
+inline std::size_t pairedEnd(std::size_t n) noexcept {
+#if defined(__SSE2__)
+    return n - n % kPairStep;
+#else
+    (void)n;
+    return 0;
+#endif
+}
 
 // acc[j] (op)= (src[j] & keep) ^ flip for j < width.
 template <class Acc>
@@ -214,7 +246,17 @@ void foldNarrowRow(std::uint64_t* acc, const Cell* src, std::size_t width, const
                    std::index_sequence<K...>) noexcept {
     const std::uint64_t keep[] = {terms[K].keep...};
     const std::uint64_t flip[] = {terms[K].flip...};
-    for (std::size_t j = 0; j < width; ++j) {
+    const std::size_t paired = pairedEnd(width);
+#if defined(__SSE2__)
+    const __m128i keep2[] = {_mm_set1_epi64x(static_cast<long long>(keep[K]))...};
+    const __m128i flip2[] = {_mm_set1_epi64x(static_cast<long long>(flip[K]))...};
+    for (std::size_t j = 0; j < paired; j += kPairStep) {
+        __m128i v = _mm_setzero_si128();
+        (Acc::into(v, _mm_xor_si128(_mm_and_si128(loadPair(src + j + K), keep2[K]), flip2[K])), ...);
+        storePair(acc + j, v);
+    }
+#endif
+    for (std::size_t j = paired; j < width; ++j) {
         std::uint64_t v = 0;
         (Acc::into(v, (src[j + K].val() & keep[K]) ^ flip[K]), ...);
         acc[j] = v;
@@ -240,8 +282,17 @@ void foldElementRow(std::uint64_t* acc, const Cell* src, std::size_t width, cons
 template <class Acc, class Out, std::size_t... K>
 void foldDownNarrow(Out* out, const std::uint64_t* ring, std::size_t stride, std::size_t n,
                     std::index_sequence<K...>) noexcept {
+    static_assert(sizeof(Out) == sizeof(std::uint64_t), "a result cell is one word");
     const std::uint64_t* const rows[] = {ring + K * stride...};
-    for (std::size_t j = 0; j < n; ++j) {
+    const std::size_t paired = pairedEnd(n);
+#if defined(__SSE2__)
+    for (std::size_t j = 0; j < paired; j += kPairStep) {
+        __m128i v = _mm_setzero_si128();
+        (Acc::into(v, loadPair(rows[K] + j)), ...);
+        storePair(out + j, v);
+    }
+#endif
+    for (std::size_t j = paired; j < n; ++j) {
         std::uint64_t v = 0;
         (Acc::into(v, rows[K][j]), ...);
         out[j] = Out(v);
