@@ -312,12 +312,18 @@ TEST(AgainstReference, PaddByCountMatchesACellCopy) {
             Cellmap exact = g;  // an array with no spare room
             ASSERT_EQ(exact.padd(count, sides, fill), ErrorStatus::Success);
             EXPECT_TRUE(sameGrid(exact, want)) << label(g) << " count " << count << " sides " << int(sides);
-            // The same grid held in an array with room to spare: copying a
-            // smaller grid into a larger one keeps the larger capacity.
-            Cellmap roomy(g.res(), rows + 50, cols + 50, 0u);
-            roomy = g;
+            // The same cells held in an array with room to spare, where rows
+            // added above and below fit without a new array: removing rows
+            // keeps the capacity (a copy would not). Its frame is compared
+            // with its own reference, since adding and removing lines may
+            // round the lengths.
+            Cellmap roomy = g;
+            ASSERT_EQ(roomy.padd(50u, kSideAfterLastRow, 0), ErrorStatus::Success);
+            ASSERT_EQ(roomy.negativePadd(50u, kSideAfterLastRow), ErrorStatus::Success);
+            const Cellmap roomyWant = referencePadd(roomy, count, sides, fill);
             ASSERT_EQ(roomy.padd(count, sides, fill), ErrorStatus::Success);
-            EXPECT_TRUE(sameGrid(roomy, want)) << label(g) << " count " << count << " sides " << int(sides) << " roomy";
+            EXPECT_TRUE(sameGrid(roomy, roomyWant)) << label(g) << " count " << count << " sides " << int(sides)
+                                                    << " roomy";
         }
     }
 }
