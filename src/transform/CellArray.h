@@ -104,8 +104,11 @@ inline void dropLines(std::vector<Cell>& cells, std::size_t rows, std::size_t co
 // and the lines evict each other long before they are used up.
 inline constexpr std::size_t kTileSide = 8;
 
-// Source columns per strip of the transpose (see transposedCells).
-inline constexpr std::size_t kStripCells = 32;
+// Source columns per strip of the transpose (see transposedCells): one tile
+// wide for a source that stays in the last-level cache with its result (up
+// to kCachedSourceBytes), four tiles for one read from memory.
+inline constexpr std::size_t kWideStripCells = 4 * kTileSide;
+inline constexpr std::size_t kCachedSourceBytes = std::size_t{16} << 20;
 
 /// dst[c * dstStride + r] = src[r * srcStride + c] for the h x w tile at src.
 inline void transposeTile(const Cell* src, std::size_t srcStride, Cell* dst, std::size_t dstStride, std::size_t h,
@@ -135,16 +138,19 @@ inline void transposeTile(const Cell* src, std::size_t srcStride, Cell* dst, std
 /// The transpose of the rows x cols array src as a fresh array, each cell
 /// written once: strips of source columns are transposed by 8 x 8 tiles
 /// straight into the target rows they make, which are appended blank first
-/// so that they are in cache when the tiles land. A strip of 32 columns
-/// reads four whole cache lines of each source row and fills 32 target rows
-/// (1 MiB at 4096 rows); strips of 8 columns, one line per source row, ran
-/// 1.5x slower on 4096 x 4096 (the memory serves a walk down a column of
-/// single lines far below its rate for runs of lines), and 16 or 64 columns
-/// measured between the two.
+/// so that they are in cache when the tiles land. A source read from memory
+/// goes in strips of 32 columns, four whole cache lines of each source row
+/// (32 target rows, 1 MiB at 4096 rows): strips of 8 columns, one line per
+/// row, ran 1.5x slower on 4096 x 4096 (memory serves a walk down a column
+/// of single lines far below its rate for runs of lines). A source in cache
+/// goes in strips of 8, which ran 1.6x faster than 32 on 1024 x 1024 (rows
+/// 8 KiB apart: the lines of a wider strip compete for the same sets of the
+/// first-level cache).
 inline std::vector<Cell> transposedCells(const Cell* src, std::size_t rows, std::size_t cols) {
     std::vector<Cell> out = core::freshCells(rows * cols);
-    for (std::size_t c0 = 0; c0 < cols; c0 += kStripCells) {
-        const std::size_t width = std::min(kStripCells, cols - c0);
+    const std::size_t stripCells = rows * cols * sizeof(Cell) <= kCachedSourceBytes ? kTileSide : kWideStripCells;
+    for (std::size_t c0 = 0; c0 < cols; c0 += stripCells) {
+        const std::size_t width = std::min(stripCells, cols - c0);
         const std::size_t at = out.size();
         core::appendFilled(out, width * rows, Cell{});
         Cell* const strip = out.data() + at;

@@ -279,9 +279,10 @@ TEST(AgainstReference, RotateMatchesAcrossBandsOfOutputRows) {
 TEST(AgainstReference, Rotate90AndTransposeMatchTheCellSwap) {
     RandomGrids random(12);
     auto all = sizes();
-    // Squares exchange tiles in place, other shapes fill a new array.
+    // Squares exchange tiles in place, other shapes fill a new array; one
+    // of more than 16 MiB takes the wide strips of a source read from memory.
     for (auto rc : {std::make_pair(300u, 301u), {67u, 67u}, {200u, 200u}, {1024u, 7u}, {7u, 1024u}, {20000u, 3u},
-                    {3u, 20000u}})
+                    {3u, 20000u}, {1500u, 1401u}})
         all.push_back(rc);
     for (auto [rows, cols] : all) {
         const Cellmap g = random.make(rows, cols);
