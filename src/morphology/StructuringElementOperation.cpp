@@ -277,6 +277,9 @@ void foldElementRow(std::uint64_t* acc, const Cell* src, std::size_t width, cons
     for (std::size_t dc = 0; dc < C; ++dc) foldTerm<Acc>(acc, src + dc, width, terms[dc]);
 }
 
+inline std::uint64_t wordOf(std::uint64_t v) noexcept { return v; }
+inline std::uint64_t wordOf(Cell c) noexcept { return c.val(); }
+
 // out[j] = fold of column j of the R ring rows (stride apart) for j < n, in
 // one pass where R is small. Out is the word itself or the result's cell.
 template <class Acc, class Out, std::size_t... K>
@@ -311,10 +314,15 @@ void foldDown(Out* out, const std::uint64_t* ring, std::size_t stride, std::size
         case 5: foldDownNarrow<Acc>(out, ring, stride, n, std::make_index_sequence<5>{}); return;
         default: break;
     }
-    for (std::size_t j = 0; j < n; ++j) {
-        std::uint64_t v = ring[j];
-        for (std::size_t r = 1; r < R; ++r) Acc::into(v, ring[r * stride + j]);
-        out[j] = Out(v);
+    // Row after row, each pass a stream the compiler vectorises.
+    for (std::size_t j = 0; j < n; ++j) out[j] = Out(ring[j]);
+    for (std::size_t r = 1; r < R; ++r) {
+        const std::uint64_t* const row = ring + r * stride;
+        for (std::size_t j = 0; j < n; ++j) {
+            std::uint64_t v = wordOf(out[j]);
+            Acc::into(v, row[j]);
+            out[j] = Out(v);
+        }
     }
 }
 
@@ -359,8 +367,10 @@ struct Placement {
 };
 
 // Cells of a row folded across and then down while the pieces are in the
-// core's first-level cache.
+// core's first-level cache; and the widest and tallest element whose terms
+// are folded in one pass (foldElementRow, foldDown).
 constexpr std::size_t kFoldPiece = 512;
+constexpr std::size_t kNarrowFold = 5;
 
 // The position rows [band.begin, band.end) of a word-parallel slide. With
 // equal element rows, each input row is folded across once and the window's
@@ -389,11 +399,14 @@ void slideBand(const Cell* in, std::size_t cols, std::size_t R, std::size_t C, s
         const std::size_t last = i + R - 1;
         std::uint64_t* const newest = across(last);
         const Cell* const src = in + last * cols;
-        // Where the results have cells of their own the fold goes straight
-        // into them, a piece of the row at a time.
-        Cell* const own = place.ownRow(i, width);
-        for (std::size_t j = 0; j < width; j += kFoldPiece) {
-            const std::size_t n = std::min(kFoldPiece, width - j);
+        // A narrow element's fold goes a piece of the row at a time, straight
+        // into the result's cells where they are its own; a wide one's row
+        // by row, its passes over each row being many.
+        const bool narrow = R <= kNarrowFold && C <= kNarrowFold;
+        Cell* const own = narrow ? place.ownRow(i, width) : nullptr;
+        const std::size_t piece = narrow ? kFoldPiece : width;
+        for (std::size_t j = 0; j < width; j += piece) {
+            const std::size_t n = std::min(piece, width - j);
             foldElementRow<Acc>(newest + j, src + j, n, terms, C);
             if (own != nullptr)
                 foldDown<Acc>(own + j, ring.data() + j, width, n, R);
