@@ -91,8 +91,8 @@ inline void dropLines(std::vector<Cell>& cells, std::size_t rows, std::size_t co
     const std::size_t keepCols = cols - cut.left - cut.right;
     std::vector<Cell> out = core::freshCells(keepRows * keepCols);
     for (std::size_t r = cut.top; r < cut.top + keepRows; ++r) {
-        const auto first = cells.begin() + static_cast<std::ptrdiff_t>(r * cols + cut.left);
-        out.insert(out.end(), first, first + static_cast<std::ptrdiff_t>(keepCols));
+        const Cell* const first = cells.data() + r * cols + cut.left;
+        core::appendCells(out, first, first + keepCols);
     }
     cells.swap(out);
 }
