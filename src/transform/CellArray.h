@@ -64,12 +64,12 @@ inline void growLines(std::vector<Cell>& cells, std::size_t rows, std::size_t co
     std::vector<Cell> out = core::freshCells(newRows * newCols);
     core::appendFilled(out, add.top * newCols, fill);
     if (rowsOnly) {
-        core::appendCells(out, cells.data(), cells.data() + cells.size());
+        out.insert(out.end(), cells.begin(), cells.end());
     } else {
         for (std::size_t r = 0; r < rows; ++r) {
-            const Cell* const row = cells.data() + r * cols;
+            const auto row = cells.begin() + static_cast<std::ptrdiff_t>(r * cols);
             out.insert(out.end(), add.left, fill);
-            core::appendCells(out, row, row + cols);
+            out.insert(out.end(), row, row + static_cast<std::ptrdiff_t>(cols));
             out.insert(out.end(), add.right, fill);
         }
     }
@@ -91,8 +91,8 @@ inline void dropLines(std::vector<Cell>& cells, std::size_t rows, std::size_t co
     const std::size_t keepCols = cols - cut.left - cut.right;
     std::vector<Cell> out = core::freshCells(keepRows * keepCols);
     for (std::size_t r = cut.top; r < cut.top + keepRows; ++r) {
-        const Cell* const first = cells.data() + r * cols + cut.left;
-        core::appendCells(out, first, first + keepCols);
+        const auto first = cells.begin() + static_cast<std::ptrdiff_t>(r * cols + cut.left);
+        out.insert(out.end(), first, first + static_cast<std::ptrdiff_t>(keepCols));
     }
     cells.swap(out);
 }
