@@ -451,19 +451,24 @@ TEST(StructuringElementOperation, NamedOperationsEqualTheirCallsOnWideRows) {
                                                         : CellPairFunction([](Cell a, Cell b) { return Cell(a.val() | b.val()); });
         const StructuringElementOperation fast(se, CellAnd{}, named);
         const StructuringElementOperation slow(se, [](Cell a, Cell b) { return Cell(a.val() & b.val()); }, called);
-        // 1025 positions a row: two whole pieces of 512 and one odd word.
-        Cellmap input(kUnit, c.rows + 4, 1025 + c.cols - 1, 1, -2, 0u);
-        for (std::uint32_t i = 0; i < input.numCells(); ++i) input.getCell(i) = cell();
-        const CellmapPtr in = std::make_shared<Cellmap>(input);
-        CellmapPtr want, got, gotThreaded;
-        ASSERT_EQ(slow.reduce(in, MaskStrategy::Horizontal, want), ErrorStatus::Success);
-        ASSERT_EQ(fast.reduce(in, MaskStrategy::Horizontal, got), ErrorStatus::Success);
-        ASSERT_EQ(fast.reduce(in, MaskStrategy::Horizontal, gotThreaded, threadsBackwards), ErrorStatus::Success);
-        expectIdentical(*got, *want);
-        expectIdentical(*gotThreaded, *want);
-        ASSERT_EQ(slow.diff(in, MaskStrategy::Horizontal, want), ErrorStatus::Success);
-        ASSERT_EQ(fast.diff(in, MaskStrategy::Horizontal, got), ErrorStatus::Success);
-        expectIdentical(*got, *want);
+        // 1025 positions a row: two whole pieces of 512 and one odd word; at
+        // a unit resolution each result has a cell of its own, at 0.1 rounded
+        // down some pairs of results share one and are ORed into it.
+        for (const Resolution& res : {kUnit, Resolution(0.1, MapStrategy::Floor, BBoxStrategy::Default)}) {
+            SCOPED_TRACE(res.value());
+            Cellmap input(res, c.rows + 4, 1025 + c.cols - 1, 1, -2, 0u);
+            for (std::uint32_t i = 0; i < input.numCells(); ++i) input.getCell(i) = cell();
+            const CellmapPtr in = std::make_shared<Cellmap>(input);
+            CellmapPtr want, got, gotThreaded;
+            ASSERT_EQ(slow.reduce(in, MaskStrategy::Horizontal, want), ErrorStatus::Success);
+            ASSERT_EQ(fast.reduce(in, MaskStrategy::Horizontal, got), ErrorStatus::Success);
+            ASSERT_EQ(fast.reduce(in, MaskStrategy::Horizontal, gotThreaded, threadsBackwards), ErrorStatus::Success);
+            expectIdentical(*got, *want);
+            expectIdentical(*gotThreaded, *want);
+            ASSERT_EQ(slow.diff(in, MaskStrategy::Horizontal, want), ErrorStatus::Success);
+            ASSERT_EQ(fast.diff(in, MaskStrategy::Horizontal, got), ErrorStatus::Success);
+            expectIdentical(*got, *want);
+        }
     }
 }
 
