@@ -205,9 +205,9 @@ GOALS = [
     ("padd 8", "padd_8/random30/4096", 1.2, "cv_copyMakeBorder_8/random30/4096", None),
     ("slice", "slice/random30/4096", 1.5, "cv_roi_copyTo/random30/4096", None),
     ("trim (blob sheet)", "trim/random30/4096", 1.5, None, None),
-    ("transpose to a new grid", "transpose/random30/4096", 3.1, "cv_transpose/random30/4096", None),
-    ("getFitCells 15 x 15", "getFitCells_15x15/random30/4096", 2.5, "cv_erode_1x15_15x1/random30/4096", 1.0),
-    ("rotate 30 degrees", "rotate_30deg/random30/4096", 6.7, "cv_warpAffine_30deg/random30/4096", None),
+    ("transpose to a new grid", "transpose/random30/4096", 3.1, "cv_transpose/random30/4096", 1.0),
+    ("getFitCells 15 x 15", "getFitCells_15x15/random30/4096", 1.5, "cv_erode_1x15_15x1/random30/4096", None),
+    ("rotate 30 degrees", "rotate_30deg/random30/4096", 6.7, "cv_warpAffine_30deg/random30/4096", 1.0),
     ("selectMask, noise 0.3", "selectMask/noise30/4096", 1.0, "naive_selectMask/noise30/4096", None),
     ("selectOnlyIfMask, noise 0.3", "selectOnlyIfMask/noise30/4096", 1.0, "naive_selectMask/noise30/4096", None),
     ("mirror columns", "mirror_cols/random30/4096", 1.2, "cv_flip_cols/random30/4096", None),
@@ -217,8 +217,8 @@ GOALS = [
      "cv_connectedComponents/noise60/4096", 1.0),
     ("labelling, sheet of large parts", "explodeCellmapIntoConnectedLoops/sparse/4096", None,
      "cv_connectedComponents/sparse/4096", 1.0),
-    ("diff 3 x 3 (named operations)", "diff_3x3_named/random30/4096", None, "cv_dilate_3x3/random30/4096", 3.0),
-    ("reduce 3 x 3 (named operations)", "reduce_3x3_named/random30/4096", None, "cv_dilate_3x3/random30/4096", 3.0),
+    ("diff 3 x 3 (named operations)", "diff_3x3_named/random30/4096", 1.3, "cv_dilate_3x3/random30/4096", None),
+    ("reduce 3 x 3 (named operations)", "reduce_3x3_named/random30/4096", 1.3, "cv_dilate_3x3/random30/4096", None),
     ("labelling 4 threads, noise 0.3", "explodeCellmapIntoConnectedLoops_threads4/noise30/4096", None,
      "cv_connectedComponents_threads4/noise30/4096", 1.0),
     ("labelling 4 threads, noise 0.6", "explodeCellmapIntoConnectedLoops_threads4/noise60/4096", None,
@@ -235,10 +235,11 @@ GOAL_RATIO = {name: goal for _, name, goal, _, _ in GOALS if goal is not None}
 
 def render_goals(rows, markdown):
     by_name = {r["name"]: r for r in rows}
-    out = ["", "Goals at 4096 x 4096 (x memcpy of the same run; peer = OpenCV or the plain loop)"]
+    out = ["", "Goals at 4096 x 4096 (x memcpy and x alloc_copy of the same run; peer = OpenCV or the plain loop)"]
     if markdown:
-        out.append("| operation | goal | zel ms | zel x memcpy | spread | peer | peer ms | peer x memcpy | verdict |")
-        out.append("|---|---|---:|---:|---:|---|---:|---:|---|")
+        out.append("| operation | goal | zel ms | zel x memcpy | zel x alloc_copy | spread | peer | peer ms | "
+                   "peer x memcpy | verdict |")
+        out.append("|---|---|---:|---:|---:|---:|---|---:|---:|---|")
     for label, name, goal, peer, times in GOALS:
         r = by_name.get(name)
         if r is None:
@@ -258,13 +259,13 @@ def render_goals(rows, markdown):
         verdict = "MISS " + "+".join(misses) if misses else "ok"
         peer_name = peer.split("/")[0] if peer else "-"
         vals = [label, ", ".join(goal_text) or "-", fmt(r["ms"], ".1f"), fmt(r["ratio"], ".2f"),
-                fmt(r["spread"] * 100, ".0f") + " %", peer_name if p else "-", fmt(p["ms"] if p else None, ".1f"),
+                fmt(r["alloc_ratio"], ".2f"), fmt(r["spread"] * 100, ".0f") + " %", peer_name if p else "-", fmt(p["ms"] if p else None, ".1f"),
                 fmt(p["ratio"] if p else None, ".2f"), verdict]
         if markdown:
             out.append("| " + " | ".join(vals) + " |")
         else:
-            out.append(f"{vals[0]:<34} {vals[1]:<32} {vals[2]:>8} {vals[3]:>7} {vals[4]:>6} {vals[5]:<34} {vals[6]:>8} "
-                       f"{vals[7]:>7}  {vals[8]}")
+            out.append(f"{vals[0]:<34} {vals[1]:<32} {vals[2]:>8} {vals[3]:>7} {vals[4]:>7} {vals[5]:>6} {vals[6]:<34} "
+                       f"{vals[7]:>8} {vals[8]:>7}  {vals[9]}")
     return "\n".join(out)
 
 

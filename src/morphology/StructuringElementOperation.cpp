@@ -16,6 +16,10 @@
 #include "core/RasterLine.h"
 #include "core/Tasks.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ZEL {
 
 StructuringElementOperation::StructuringElementOperation(const StructuringElement& element, CellPairFunction apply,
@@ -194,10 +198,38 @@ Term termOf(WordOp apply, std::uint64_t e) {
 // and in pieces. (AND and AND-NOT from the starting 0 stay 0.)
 struct OrInto {
     static void into(std::uint64_t& acc, std::uint64_t v) noexcept { acc |= v; }
+#if defined(__SSE2__)
+    static void into(__m128i& acc, __m128i v) noexcept { acc = _mm_or_si128(acc, v); }
+#endif
 };
 struct XorInto {
     static void into(std::uint64_t& acc, std::uint64_t v) noexcept { acc ^= v; }
+#if defined(__SSE2__)
+    static void into(__m128i& acc, __m128i v) noexcept { acc = _mm_xor_si128(acc, v); }
+#endif
 };
+
+// The narrow folds below take two words per step where the processor has
+// SSE2 (every x86-64 one): the loop of single words is what the compiler
+// emits at -O2, and it ran the 3 x 3 slide at half the speed of its memory.
+// Words are loaded and stored unaligned, so a cell array serves as it is.
+constexpr std::size_t kPairStep = 2;
+
+#if defined(__SSE2__)
+inline __m128i loadPair(const void* p) noexcept { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void storePair(void* p, __m128i v) noexcept { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+#endif
+
+// The first index the single-word loop of a narrow fold starts from: past
+// the pairs where there are, else 0.
+inline std::size_t pairedEnd(std::size_t n) noexcept {
+#if defined(__SSE2__)
+    return n - n % kPairStep;
+#else
+    (void)n;
+    return 0;
+#endif
+}
 
 // acc[j] (op)= (src[j] & keep) ^ flip for j < width.
 template <class Acc>
@@ -214,7 +246,17 @@ void foldNarrowRow(std::uint64_t* acc, const Cell* src, std::size_t width, const
                    std::index_sequence<K...>) noexcept {
     const std::uint64_t keep[] = {terms[K].keep...};
     const std::uint64_t flip[] = {terms[K].flip...};
-    for (std::size_t j = 0; j < width; ++j) {
+    const std::size_t paired = pairedEnd(width);
+#if defined(__SSE2__)
+    const __m128i keep2[] = {_mm_set1_epi64x(static_cast<long long>(keep[K]))...};
+    const __m128i flip2[] = {_mm_set1_epi64x(static_cast<long long>(flip[K]))...};
+    for (std::size_t j = 0; j < paired; j += kPairStep) {
+        __m128i v = _mm_setzero_si128();
+        (Acc::into(v, _mm_xor_si128(_mm_and_si128(loadPair(src + j + K), keep2[K]), flip2[K])), ...);
+        storePair(acc + j, v);
+    }
+#endif
+    for (std::size_t j = paired; j < width; ++j) {
         std::uint64_t v = 0;
         (Acc::into(v, (src[j + K].val() & keep[K]) ^ flip[K]), ...);
         acc[j] = v;
@@ -235,33 +277,53 @@ void foldElementRow(std::uint64_t* acc, const Cell* src, std::size_t width, cons
     for (std::size_t dc = 0; dc < C; ++dc) foldTerm<Acc>(acc, src + dc, width, terms[dc]);
 }
 
-// acc[j] = fold of the R rows of the ring, in one pass where R is small.
-template <class Acc, std::size_t... K>
-void foldDownNarrow(std::uint64_t* acc, const std::uint64_t* ring, std::size_t width,
+inline std::uint64_t wordOf(std::uint64_t v) noexcept { return v; }
+inline std::uint64_t wordOf(Cell c) noexcept { return c.val(); }
+
+// out[j] = fold of column j of the R ring rows (stride apart) for j < n, in
+// one pass where R is small. Out is the word itself or the result's cell.
+template <class Acc, class Out, std::size_t... K>
+void foldDownNarrow(Out* out, const std::uint64_t* ring, std::size_t stride, std::size_t n,
                     std::index_sequence<K...>) noexcept {
-    const std::uint64_t* const rows[] = {ring + K * width...};
-    for (std::size_t j = 0; j < width; ++j) {
+    static_assert(sizeof(Out) == sizeof(std::uint64_t), "a result cell is one word");
+    const std::uint64_t* const rows[] = {ring + K * stride...};
+    const std::size_t paired = pairedEnd(n);
+#if defined(__SSE2__)
+    for (std::size_t j = 0; j < paired; j += kPairStep) {
+        __m128i v = _mm_setzero_si128();
+        (Acc::into(v, loadPair(rows[K] + j)), ...);
+        storePair(out + j, v);
+    }
+#endif
+    for (std::size_t j = paired; j < n; ++j) {
         std::uint64_t v = 0;
         (Acc::into(v, rows[K][j]), ...);
-        acc[j] = v;
+        out[j] = Out(v);
     }
 }
 
 // The fold is associative and commutative, so the ring's rows are folded in
 // storage order whatever row is the window's first.
-template <class Acc>
-void foldDown(std::uint64_t* acc, const std::uint64_t* ring, std::size_t width, std::size_t R) noexcept {
+template <class Acc, class Out>
+void foldDown(Out* out, const std::uint64_t* ring, std::size_t stride, std::size_t n, std::size_t R) noexcept {
     switch (R) {
-        case 1: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<1>{}); return;
-        case 2: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<2>{}); return;
-        case 3: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<3>{}); return;
-        case 4: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<4>{}); return;
-        case 5: foldDownNarrow<Acc>(acc, ring, width, std::make_index_sequence<5>{}); return;
+        case 1: foldDownNarrow<Acc>(out, ring, stride, n, std::make_index_sequence<1>{}); return;
+        case 2: foldDownNarrow<Acc>(out, ring, stride, n, std::make_index_sequence<2>{}); return;
+        case 3: foldDownNarrow<Acc>(out, ring, stride, n, std::make_index_sequence<3>{}); return;
+        case 4: foldDownNarrow<Acc>(out, ring, stride, n, std::make_index_sequence<4>{}); return;
+        case 5: foldDownNarrow<Acc>(out, ring, stride, n, std::make_index_sequence<5>{}); return;
         default: break;
     }
-    std::copy(ring, ring + width, acc);
-    for (std::size_t r = 1; r < R; ++r)
-        for (std::size_t j = 0; j < width; ++j) Acc::into(acc[j], ring[r * width + j]);
+    // Row after row, each pass a stream the compiler vectorises.
+    for (std::size_t j = 0; j < n; ++j) out[j] = Out(ring[j]);
+    for (std::size_t r = 1; r < R; ++r) {
+        const std::uint64_t* const row = ring + r * stride;
+        for (std::size_t j = 0; j < n; ++j) {
+            std::uint64_t v = wordOf(out[j]);
+            Acc::into(v, row[j]);
+            out[j] = Out(v);
+        }
+    }
 }
 
 // Where the results go. Where every position has a cell of its own, row i
@@ -278,18 +340,24 @@ struct Placement {
     const std::uint32_t* colLines = nullptr;
     bool runOfColumns = false;
 
-    void put(std::size_t i, const std::uint64_t* v, std::size_t width) const {
+    // The cells of result row i when each result has a cell of its own
+    // there (appended blank first); null when results are ORed into place.
+    Cell* ownRow(std::size_t i, std::size_t width) const {
         if (append) {
             const std::size_t at = cells->size();
             cells->resize(at + width);  // within the reserved room
-            Cell* const row = cells->data() + at;
+            return cells->data() + at;
+        }
+        return oneToOne ? cells->data() + rowLines[i] * outCols : nullptr;
+    }
+
+    void put(std::size_t i, const std::uint64_t* v, std::size_t width) const {
+        if (Cell* const row = ownRow(i, width)) {
             for (std::size_t j = 0; j < width; ++j) row[j] = Cell(v[j]);
             return;
         }
         Cell* const row = cells->data() + rowLines[i] * outCols;
-        if (oneToOne) {
-            for (std::size_t j = 0; j < width; ++j) row[j] = Cell(v[j]);
-        } else if (runOfColumns) {
+        if (runOfColumns) {
             Cell* const at = row + colLines[0];
             for (std::size_t j = 0; j < width; ++j) at[j] |= Cell(v[j]);
         } else {
@@ -297,6 +365,12 @@ struct Placement {
         }
     }
 };
+
+// Cells of a row folded across and then down while the pieces are in the
+// core's first-level cache; and the widest and tallest element whose terms
+// are folded in one pass (foldElementRow, foldDown).
+constexpr std::size_t kFoldPiece = 512;
+constexpr std::size_t kNarrowFold = 5;
 
 // The position rows [band.begin, band.end) of a word-parallel slide. With
 // equal element rows, each input row is folded across once and the window's
@@ -323,9 +397,23 @@ void slideBand(const Cell* in, std::size_t cols, std::size_t R, std::size_t C, s
         foldElementRow<Acc>(across(r), in + r * cols, width, terms, C);
     for (std::size_t i = band.begin; i < band.end; ++i) {
         const std::size_t last = i + R - 1;
-        foldElementRow<Acc>(across(last), in + last * cols, width, terms, C);
-        foldDown<Acc>(acc.data(), ring.data(), width, R);
-        place.put(i, acc.data(), width);
+        std::uint64_t* const newest = across(last);
+        const Cell* const src = in + last * cols;
+        // A narrow element's fold goes a piece of the row at a time, straight
+        // into the result's cells where they are its own; a wide one's row
+        // by row, its passes over each row being many.
+        const bool narrow = R <= kNarrowFold && C <= kNarrowFold;
+        Cell* const own = narrow ? place.ownRow(i, width) : nullptr;
+        const std::size_t piece = narrow ? kFoldPiece : width;
+        for (std::size_t j = 0; j < width; j += piece) {
+            const std::size_t n = std::min(piece, width - j);
+            foldElementRow<Acc>(newest + j, src + j, n, terms, C);
+            if (own != nullptr)
+                foldDown<Acc>(own + j, ring.data() + j, width, n, R);
+            else
+                foldDown<Acc>(acc.data() + j, ring.data() + j, width, n, R);
+        }
+        if (own == nullptr) place.put(i, acc.data(), width);
     }
 }
 

@@ -232,7 +232,8 @@ CellmapPtr Cellmap::getFitCells(std::uint32_t partRows, std::uint32_t partCols) 
         core::appendFilled(cells, whole * placement::kWordBits, Cell{});
         Cell* const out = cells.data() + at;
         for (std::size_t w = 0; w < whole; ++w)
-            putFitCells(~across[w], ~down[w], corner[w], out + w * placement::kWordBits);
+            if ((~across[w] | ~down[w] | corner[w]) != 0)  // 64 fitting places stay as appended
+                putFitCells(~across[w], ~down[w], corner[w], out + w * placement::kWordBits);
         if (whole != words) {
             putFitCells(~across[whole], ~down[whole], corner[whole], fitTail.data());
             core::appendCells(cells, fitTail.data(), fitTail.data() + cols % placement::kWordBits);

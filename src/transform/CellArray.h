@@ -104,6 +104,12 @@ inline void dropLines(std::vector<Cell>& cells, std::size_t rows, std::size_t co
 // and the lines evict each other long before they are used up.
 inline constexpr std::size_t kTileSide = 8;
 
+// Source columns per strip of the transpose (see transposedCells): one tile
+// wide for a source that stays in the last-level cache with its result (up
+// to kCachedSourceBytes), four tiles for one read from memory.
+inline constexpr std::size_t kWideStripCells = 4 * kTileSide;
+inline constexpr std::size_t kCachedSourceBytes = std::size_t{16} << 20;
+
 /// dst[c * dstStride + r] = src[r * srcStride + c] for the h x w tile at src.
 inline void transposeTile(const Cell* src, std::size_t srcStride, Cell* dst, std::size_t dstStride, std::size_t h,
                           std::size_t w) noexcept {
@@ -130,22 +136,30 @@ inline void transposeTile(const Cell* src, std::size_t srcStride, Cell* dst, std
 }
 
 /// The transpose of the rows x cols array src as a fresh array, each cell
-/// written once: strips of source columns are transposed by tiles into a
-/// buffer that stays in the cache, then appended as whole target rows. A
-/// strip of 8 columns reads one cache line per source row and fills a buffer
-/// of 8 target rows (256 KiB at 4096 rows); wider strips measured slower,
-/// their buffer and source lines evicting each other from the level-2 cache.
+/// written once: strips of source columns are transposed by 8 x 8 tiles
+/// straight into the target rows they make, which are appended blank first
+/// so that they are in cache when the tiles land. A source read from memory
+/// goes in strips of 32 columns, four whole cache lines of each source row
+/// (32 target rows, 1 MiB at 4096 rows): strips of 8 columns, one line per
+/// row, ran 1.5x slower on 4096 x 4096 (memory serves a walk down a column
+/// of single lines far below its rate for runs of lines). A source in cache
+/// goes in strips of 8, which ran 1.6x faster than 32 on 1024 x 1024 (rows
+/// 8 KiB apart: the lines of a wider strip compete for the same sets of the
+/// first-level cache).
 inline std::vector<Cell> transposedCells(const Cell* src, std::size_t rows, std::size_t cols) {
-    constexpr std::size_t kStrip = kTileSide;
     std::vector<Cell> out = core::freshCells(rows * cols);
-    std::vector<Cell> strip(std::min(kStrip, cols) * rows);
-    for (std::size_t c0 = 0; c0 < cols; c0 += kStrip) {
-        const std::size_t width = std::min(kStrip, cols - c0);
-        for (std::size_t r = 0; r < rows; r += kTileSide)
+    const std::size_t stripCells = rows * cols * sizeof(Cell) <= kCachedSourceBytes ? kTileSide : kWideStripCells;
+    for (std::size_t c0 = 0; c0 < cols; c0 += stripCells) {
+        const std::size_t width = std::min(stripCells, cols - c0);
+        const std::size_t at = out.size();
+        core::appendFilled(out, width * rows, Cell{});
+        Cell* const strip = out.data() + at;
+        for (std::size_t r = 0; r < rows; r += kTileSide) {
+            const std::size_t h = std::min(kTileSide, rows - r);
             for (std::size_t c = 0; c < width; c += kTileSide)
-                transposeTile(src + r * cols + c0 + c, cols, strip.data() + c * rows + r, rows,
-                              std::min(kTileSide, rows - r), std::min(kTileSide, width - c));
-        out.insert(out.end(), strip.begin(), strip.begin() + static_cast<std::ptrdiff_t>(width * rows));
+                transposeTile(src + r * cols + c0 + c, cols, strip + c * rows + r, rows, h,
+                              std::min(kTileSide, width - c));
+        }
     }
     return out;
 }

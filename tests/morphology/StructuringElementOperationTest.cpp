@@ -426,6 +426,52 @@ TEST(StructuringElementOperation, NamedOperationsEqualTheirCalls) {
                     }
 }
 
+// Rows wide enough that the fold of the named operations takes each row in
+// several pieces (and in pairs of words, with an odd word left at the end):
+// elements of equal rows, narrow and wide, against the same operations as
+// calls, with and without a runner.
+TEST(StructuringElementOperation, NamedOperationsEqualTheirCallsOnWideRows) {
+    struct Case {
+        std::uint32_t rows, cols;
+        bool xorAccumulate;
+    };
+    const Case cases[] = {{3, 3, false}, {3, 3, true}, {2, 5, false}, {7, 6, true}, {1, 1, false}};
+    std::mt19937_64 rng(29);
+    auto cell = [&rng] { return Cell(rng() % 3 == 0 ? 0 : rng()); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols) + (c.xorAccumulate ? " xor" : " or"));
+        Cellmap element(kUnit, c.rows, c.cols, 0u);
+        for (std::uint32_t j = 0; j < c.cols; ++j) {
+            const Cell e = cell();
+            for (std::uint32_t r = 0; r < c.rows; ++r) element.getCell(r, j) = e;
+        }
+        const StructuringElement se(element, c.rows / 2, c.cols / 2);
+        const CellPairFunction named = c.xorAccumulate ? CellPairFunction(CellXor{}) : CellPairFunction(CellOr{});
+        const CellPairFunction called = c.xorAccumulate ? CellPairFunction([](Cell a, Cell b) { return Cell(a.val() ^ b.val()); })
+                                                        : CellPairFunction([](Cell a, Cell b) { return Cell(a.val() | b.val()); });
+        const StructuringElementOperation fast(se, CellAnd{}, named);
+        const StructuringElementOperation slow(se, [](Cell a, Cell b) { return Cell(a.val() & b.val()); }, called);
+        // 1025 positions a row: two whole pieces of 512 and one odd word; at
+        // a unit resolution each result has a cell of its own, at 0.1 rounded
+        // down some pairs of results share one and are ORed into it.
+        for (const Resolution& res : {kUnit, Resolution(0.1, MapStrategy::Floor, BBoxStrategy::Default)}) {
+            SCOPED_TRACE(res.value());
+            Cellmap input(res, c.rows + 4, 1025 + c.cols - 1, 1, -2, 0u);
+            for (std::uint32_t i = 0; i < input.numCells(); ++i) input.getCell(i) = cell();
+            const CellmapPtr in = std::make_shared<Cellmap>(input);
+            CellmapPtr want, got, gotThreaded;
+            ASSERT_EQ(slow.reduce(in, MaskStrategy::Horizontal, want), ErrorStatus::Success);
+            ASSERT_EQ(fast.reduce(in, MaskStrategy::Horizontal, got), ErrorStatus::Success);
+            ASSERT_EQ(fast.reduce(in, MaskStrategy::Horizontal, gotThreaded, threadsBackwards), ErrorStatus::Success);
+            expectIdentical(*got, *want);
+            expectIdentical(*gotThreaded, *want);
+            ASSERT_EQ(slow.diff(in, MaskStrategy::Horizontal, want), ErrorStatus::Success);
+            ASSERT_EQ(fast.diff(in, MaskStrategy::Horizontal, got), ErrorStatus::Success);
+            expectIdentical(*got, *want);
+        }
+    }
+}
+
 TEST(StructuringElementOperation, FailuresLeaveTheOutput) {
     const auto op = operation({{1, 1}, {1, 1}}, 0, 0, kAnd, kOr);
     const CellmapPtr input = gridPtr({{1, 2, 3}, {4, 5, 6}});

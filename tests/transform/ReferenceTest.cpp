@@ -279,9 +279,10 @@ TEST(AgainstReference, RotateMatchesAcrossBandsOfOutputRows) {
 TEST(AgainstReference, Rotate90AndTransposeMatchTheCellSwap) {
     RandomGrids random(12);
     auto all = sizes();
-    // Squares exchange tiles in place, other shapes fill a new array.
+    // Squares exchange tiles in place, other shapes fill a new array; one
+    // of more than 16 MiB takes the wide strips of a source read from memory.
     for (auto rc : {std::make_pair(300u, 301u), {67u, 67u}, {200u, 200u}, {1024u, 7u}, {7u, 1024u}, {20000u, 3u},
-                    {3u, 20000u}})
+                    {3u, 20000u}, {1500u, 1401u}})
         all.push_back(rc);
     for (auto [rows, cols] : all) {
         const Cellmap g = random.make(rows, cols);
@@ -312,12 +313,18 @@ TEST(AgainstReference, PaddByCountMatchesACellCopy) {
             Cellmap exact = g;  // an array with no spare room
             ASSERT_EQ(exact.padd(count, sides, fill), ErrorStatus::Success);
             EXPECT_TRUE(sameGrid(exact, want)) << label(g) << " count " << count << " sides " << int(sides);
-            // The same grid held in an array with room to spare: copying a
-            // smaller grid into a larger one keeps the larger capacity.
-            Cellmap roomy(g.res(), rows + 50, cols + 50, 0u);
-            roomy = g;
+            // The same cells held in an array with room to spare, where rows
+            // added above and below fit without a new array: removing rows
+            // keeps the capacity (a copy would not). Its frame is compared
+            // with its own reference, since adding and removing lines may
+            // round the lengths.
+            Cellmap roomy = g;
+            ASSERT_EQ(roomy.padd(50u, kSideAfterLastRow, 0), ErrorStatus::Success);
+            ASSERT_EQ(roomy.negativePadd(50u, kSideAfterLastRow), ErrorStatus::Success);
+            const Cellmap roomyWant = referencePadd(roomy, count, sides, fill);
             ASSERT_EQ(roomy.padd(count, sides, fill), ErrorStatus::Success);
-            EXPECT_TRUE(sameGrid(roomy, want)) << label(g) << " count " << count << " sides " << int(sides) << " roomy";
+            EXPECT_TRUE(sameGrid(roomy, roomyWant)) << label(g) << " count " << count << " sides " << int(sides)
+                                                    << " roomy";
         }
     }
 }
