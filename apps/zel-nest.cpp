@@ -100,17 +100,17 @@ bool isDrawing(const std::string& path) {
 
 // A job file or drawings make a shop job; a benchmark instance (or the
 // built-in one) none. Throws ZEL::ShopInputError with the file's name.
+// instanceText receives a single JSON input's text when it is not a job.
 std::optional<ZEL::ShopJob> readShopInput(const std::vector<std::string>& inputs, std::optional<double> stripHeight,
-                                          const ZEL::NestOverrides& overrides, const ZEL::ShopReadOptions& options) {
+                                          const ZEL::NestOverrides& overrides, const ZEL::ShopReadOptions& options,
+                                          std::string& instanceText) {
     if (inputs.empty()) return std::nullopt;
     if (inputs.size() == 1 && !isDrawing(inputs.front())) {
-        std::string text;
-        try {
-            text = readInstanceFile(inputs.front());
-        } catch (const BadInput& e) {
-            throw ZEL::ShopInputError(e.where + ": " + e.what);
+        std::string text = readInstanceFile(inputs.front());
+        if (!ZEL::isJobText(text)) {
+            instanceText = std::move(text);
+            return std::nullopt;
         }
-        if (!ZEL::isJobText(text)) return std::nullopt;
         const std::string base = std::filesystem::path(inputs.front()).parent_path().string();
         return ZEL::readJob(text, inputs.front(), base, overrides, options);
     }
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
                  "jakobs1.svg in the current directory.",
                  "zel-nest"};
     std::vector<std::string> inputs, outPaths;
-    std::string instancePath, outPath, svgPath;
+    std::string outPath, svgPath;
     std::optional<double> stripHeight;
     ZEL::ShopReadOptions shopOptions;
     double sheetGap = -1.0;
@@ -233,18 +233,20 @@ int main(int argc, char** argv) {
         return kBadInput;
     }
 
-    // The one .json --out is the solution; the rest are chosen by extension.
+    // By extension: .dxf and .svg are the nest for cutting, any other name
+    // the solution JSON (one of them).
     std::vector<std::string> drawingOuts;
     for (const std::string& p : outPaths) {
         const std::string ext = std::filesystem::path(p).extension().string();
-        if (ext == ".json" && outPath.empty()) outPath = p;
-        else if (ext == ".dxf" || ext == ".svg") drawingOuts.push_back(p);
-        else {
-            std::cerr << "zel-nest: --out " << p << ": the extension says neither .json, .dxf nor .svg (or a second .json)\n";
+        if (ext == ".dxf" || ext == ".svg") {
+            drawingOuts.push_back(p);
+        } else if (outPath.empty()) {
+            outPath = p;
+        } else {
+            std::cerr << "zel-nest: --out " << p << ": a second solution file (.dxf and .svg choose the drawings)\n";
             return kBadInput;
         }
     }
-    if (inputs.size() == 1) instancePath = inputs.front();
     const bool builtIn = inputs.empty();
     if (builtIn) {
         if (outPath.empty()) outPath = "jakobs1-solution.json";
@@ -261,8 +263,9 @@ int main(int argc, char** argv) {
         overrides.spacing = spacing;
         overrides.sheetCount = sheetCount;
         if (!sheet.empty()) overrides.sheetSize = std::make_pair(sheet[0], sheet[1]);
+        std::string instanceText;
         try {
-            job = readShopInput(inputs, stripHeight, overrides, shopOptions);
+            job = readShopInput(inputs, stripHeight, overrides, shopOptions, instanceText);
         } catch (const ZEL::ShopInputError& e) {
             std::cerr << e.what() << "\n";
             return kBadInput;
@@ -271,7 +274,7 @@ int main(int argc, char** argv) {
             problem = job->problem;
         } else {
             try {
-                problem = ZEL::parseInstance(builtIn ? ZEL::defaultInstanceJson() : readInstanceFile(instancePath), overrides);
+                problem = ZEL::parseInstance(builtIn ? ZEL::defaultInstanceJson() : instanceText, overrides);
             } catch (const ZEL::NestInputError& e) {
                 throw BadInput{source, e.what()};
             }
@@ -291,8 +294,10 @@ int main(int argc, char** argv) {
         svg.emplace(svgPath);
         // One file per sheet for a name with %d: its outputs are opened
         // after the search, when the sheets are known.
-        for (const std::string& p : drawingOuts)
+        for (const std::string& p : drawingOuts) {
             if (p.find("%d") == std::string::npos) drawings.push_back(std::make_unique<Output>(p));
+            else Output probe(perSheet(p, 1));  // refused now, not after the search
+        }
     } catch (const BadInput& e) {
         std::cerr << e.where << ": " << e.what << "\n";
         return kBadInput;

@@ -116,6 +116,13 @@ double shopUnitInMillimetres(const std::string& unit, const std::string& where);
 /// more than kShopMaxEntities entities or more than kShopMaxFileBytes.
 ShopDrawing readDxf(const std::string& text, const std::string& file, const ShopReadOptions& options);
 
+/// The drawn entities of a DXF text as readDxf reads them (blocks expanded,
+/// in the job's unit, layers and lines kept, in the file's order), without
+/// joining them into parts; the ignored entities counted into ignored when
+/// given. Throws ShopInputError as readDxf does for the file's own faults.
+std::vector<ShopEntity> readDxfEntities(const std::string& text, const std::string& file, const ShopReadOptions& options,
+                                        std::map<std::string, std::size_t>* ignored = nullptr);
+
 /// Reads the drawing at path (a .dxf file; the extension decides), at most
 /// kShopMaxFileBytes. Throws ShopInputError as readDxf does, and for a file
 /// that cannot be read or has another extension.

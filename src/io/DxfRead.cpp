@@ -45,7 +45,8 @@ class Reader {
 public:
     Reader(const std::string& text, std::string file) : m_file(std::move(file)) { split(text); }
 
-    ShopDrawing read(const ShopReadOptions& options);
+    std::vector<ShopEntity> read(const ShopReadOptions& options);
+    const std::map<std::string, std::size_t>& ignored() const { return m_ignored; }
 
 private:
     void split(const std::string& text);
@@ -91,8 +92,6 @@ void Reader::split(const std::string& text) {
         const std::size_t codeLine = line;
         const std::string c = trimmed(code);
         if (c.empty() && pos >= text.size()) break;  // a final empty line
-        if (!next(value)) failAt(codeLine, "the file ends after a group code (truncated?)");
-        line += 2;
         char* end = nullptr;
         errno = 0;
         const long v = std::strtol(c.c_str(), &end, 10);
@@ -101,6 +100,8 @@ void Reader::split(const std::string& text) {
             failAt(codeLine, m_groups.empty() ? "not a DXF file (a group code was expected, found \"" + shown + "\")"
                                               : "a group code was expected, found \"" + shown + "\"");
         }
+        if (!next(value)) failAt(codeLine, "the file ends after a group code (truncated?)");
+        line += 2;
         const int groupCode = static_cast<int>(v);
         m_groups.push_back({groupCode, groupCode == 1 ? value : trimmed(value), codeLine});
         if (!value.empty() && value.back() == '\r') m_groups.back().value = trimmed(m_groups.back().value);
@@ -111,9 +112,9 @@ double Reader::number(const Group& g) const {
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(g.value.c_str(), &end);
-    if (g.value.empty() || *end != '\0') failAt(g.line, "\"" + g.value.substr(0, 40) + "\" is not a number");
-    if (errno == ERANGE && std::fabs(v) > 1.0) failAt(g.line, "the number " + g.value.substr(0, 40) + " overflows a double");
-    if (!std::isfinite(v)) failAt(g.line, "the number " + g.value.substr(0, 40) + " is not finite");
+    if (g.value.empty() || *end != '\0') failAt(g.line + 1, "\"" + g.value.substr(0, 40) + "\" is not a number");
+    if (errno == ERANGE && std::fabs(v) > 1.0) failAt(g.line + 1, "the number " + g.value.substr(0, 40) + " overflows a double");
+    if (!std::isfinite(v)) failAt(g.line + 1, "the number " + g.value.substr(0, 40) + " is not finite");
     return v;
 }
 
@@ -121,9 +122,9 @@ long Reader::integer(const Group& g) const {
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(g.value.c_str(), &end, 10);
-    if (g.value.empty() || *end != '\0') failAt(g.line, "\"" + g.value.substr(0, 40) + "\" is not a whole number");
+    if (g.value.empty() || *end != '\0') failAt(g.line + 1, "\"" + g.value.substr(0, 40) + "\" is not a whole number");
     if (errno == ERANGE || v < -2147483648L || v > 2147483647L)
-        failAt(g.line, "the number " + g.value.substr(0, 40) + " overflows a 32-bit integer");
+        failAt(g.line + 1, "the number " + g.value.substr(0, 40) + " overflows a 32-bit integer");
     return v;
 }
 
@@ -398,7 +399,7 @@ void Reader::expand(const std::vector<Record>& records, const Affine& m, int dep
     }
 }
 
-ShopDrawing Reader::read(const ShopReadOptions& options) {
+std::vector<ShopEntity> Reader::read(const ShopReadOptions& options) {
     bool sawEof = false, sawEntities = false;
     while (m_at < m_groups.size()) {
         const Group& g = m_groups[m_at];
@@ -419,7 +420,9 @@ ShopDrawing Reader::read(const ShopReadOptions& options) {
         } else {
             while (m_at < m_groups.size() && !(m_groups[m_at].code == 0 && m_groups[m_at].value == "ENDSEC")) ++m_at;
         }
-        if (m_at >= m_groups.size()) failAt(g.line, "the section " + name + " has no ENDSEC (truncated?)");
+        if (m_at >= m_groups.size())
+            failAt(m_groups.back().line + 1, "the file ends inside the section " + name + " begun at line " +
+                                                 std::to_string(g.line) + " (truncated?)");
         ++m_at;  // ENDSEC
     }
     const std::size_t last = m_groups.empty() ? 1 : m_groups.back().line;
@@ -444,20 +447,26 @@ ShopDrawing Reader::read(const ShopReadOptions& options) {
     std::vector<std::string> stack;
     std::vector<ShopEntity> entities;
     expand(m_entities, Affine::scale(s, s), 0, stack, entities);
-
-    ShopDrawing result;
-    result.file = m_file;
-    result.ignored = m_ignored;
-    result.parts = io::assembleParts(std::move(entities), m_file, std::filesystem::path(m_file).stem().string(), options);
-    return result;
+    return entities;
 }
 
 }  // namespace
 
-ShopDrawing readDxf(const std::string& text, const std::string& file, const ShopReadOptions& options) {
+std::vector<ShopEntity> readDxfEntities(const std::string& text, const std::string& file, const ShopReadOptions& options,
+                                        std::map<std::string, std::size_t>* ignored) {
     if (text.size() > kShopMaxFileBytes) fail(file, 0, "larger than " + std::to_string(kShopMaxFileBytes >> 20) + " MiB");
     Reader reader(text, file);
-    return reader.read(options);
+    std::vector<ShopEntity> entities = reader.read(options);
+    if (ignored) *ignored = reader.ignored();
+    return entities;
+}
+
+ShopDrawing readDxf(const std::string& text, const std::string& file, const ShopReadOptions& options) {
+    ShopDrawing result;
+    result.file = file;
+    std::vector<ShopEntity> entities = readDxfEntities(text, file, options, &result.ignored);
+    result.parts = io::assembleParts(std::move(entities), file, std::filesystem::path(file).stem().string(), options);
+    return result;
 }
 
 }  // namespace ZEL

@@ -3,7 +3,9 @@
 // job goes into it as it is, and the engine's own instance reader reads it.
 #include <zel/Shop.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +40,7 @@ std::string readFile(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) io::fail(path, 0, "is a directory");
     std::ifstream in(path, std::ios::binary);
-    if (!in) io::fail(path, 0, "cannot be read");
+    if (!in) io::fail(path, 0, std::string("cannot be read: ") + std::strerror(errno));
     std::string text;
     char buffer[1 << 16];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
