@@ -16,6 +16,12 @@ constexpr double kSimilarity = 1e-12;
 constexpr int kMaxDepth = 40;
 // Conics start from pieces of at most a quarter turn of their parameter.
 constexpr double kConicStart = kPi / 2;
+// Points one ring may take before refinement stops; the engine refuses
+// rings of more than kNestMaxRingPoints, so such a ring is refused whole.
+constexpr std::size_t kFlattenBudget = 4 * kNestMaxRingPoints;
+// Bulges below this are straight segments (their arcs' radii would exceed
+// any drawing).
+constexpr double kStraightBulge = 1e-12;
 
 Point2 sub(Point2 p, Point2 q) { return {p.first - q.first, p.second - q.second}; }
 Point2 add(Point2 p, Point2 q) { return {p.first + q.first, p.second + q.second}; }
@@ -151,6 +157,10 @@ struct Walk {
 // its convex side.
 void flattenRange(const Walk& w, double s0, double s1, double tol, int side, int depth, std::vector<Point2>& out) {
     const Point2 a = w.at(s0), b = w.at(s1);
+    if (out.size() >= kFlattenBudget) {
+        out.push_back(a);
+        return;
+    }
     const Point2 da = w.tangent(s0), db = w.tangent(s1);
     const Point2 chord = sub(b, a);
     const double length = norm(chord);
@@ -323,7 +333,7 @@ std::vector<Piece> piecesOf(const ShopEntity& e) {
                 const Point2 a = e.points[i], b = e.points[(i + 1) % n];
                 if (a == b) continue;
                 const double bulge = i < e.bulges.size() ? e.bulges[i] : 0.0;
-                if (bulge == 0) {
+                if (std::fabs(bulge) < kStraightBulge) {
                     Piece p;
                     p.a = a;
                     p.b = b;

@@ -21,6 +21,20 @@ using io::fail;
 constexpr int kMaxSplineDegree = 10;
 constexpr std::size_t kMaxVertices = 1000000;
 
+bool within(double v) { return std::isfinite(v) && std::fabs(v) <= kNestMaxCoordinate; }
+bool within(Point2 p) { return within(p.first) && within(p.second); }
+
+// Every length and position of the entity finite and within the engine's
+// coordinates, so that no later step meets an infinity or a NaN.
+bool withinBounds(const ShopEntity& e) {
+    bool ok = within(e.center) && within(e.radius) && within(e.majorAxis) && std::isfinite(e.ratio) &&
+              std::isfinite(e.startAngle) && std::isfinite(e.endAngle) && std::isfinite(e.startParam) &&
+              std::isfinite(e.endParam);
+    for (const Point2& p : e.points) ok = ok && within(p);
+    for (double b : e.bulges) ok = ok && std::isfinite(b);
+    return ok;
+}
+
 struct Group {
     int code = 0;
     std::string value;
@@ -395,6 +409,7 @@ void Reader::expand(const std::vector<Record>& records, const Affine& m, int dep
         }
         if (!io::mapEntity(e, m))
             failAt(r.line, "a polyline with arcs inserted with unequal x and y scales (explode the block first)");
+        if (!withinBounds(e)) failAt(r.line, r.type + " reaches beyond +-1e9 (in the job's unit, blocks' scales applied)");
         out.push_back(std::move(e));
     }
 }

@@ -119,7 +119,7 @@ TEST_F(ShopCommand, RefusesBadDrawingsWithOneLineAndStatus2) {
          "14: the number 1e999 overflows a double"},
         {"not a number", dxfText(circleEntity(0, 0, 1).replace(26, 1, "one")), "14: \"one\" is not a number"},
         {"huge coordinate", dxfText(circleEntity(2e9, 0, 1)),
-         "5: part bad outline: a coordinate is beyond +-1e9 (first point (2e+09, 0))"},
+         "5: CIRCLE reaches beyond +-1e9 (in the job's unit, blocks' scales applied)"},
         {"fit points only", dxfText(groups({{0, "SPLINE"}, {71, "3"}, {11, "0"}, {21, "0"}, {11, "1"}, {21, "1"}})),
          "5: SPLINE given by fit points only; save it with its control points"},
         {"nothing drawn", dxfText(groups({{0, "TEXT"}, {1, "hello"}})),
