@@ -95,7 +95,7 @@ std::string absolute(const std::string& path) {
 bool isDrawing(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".dxf";
+    return ext == ".dxf" || ext == ".svg";
 }
 
 // A job file or drawings make a shop job; a benchmark instance (or the
@@ -115,7 +115,7 @@ std::optional<ZEL::ShopJob> readShopInput(const std::vector<std::string>& inputs
         return ZEL::readJob(text, inputs.front(), base, overrides, options);
     }
     for (const std::string& p : inputs)
-        if (!isDrawing(p)) throw ZEL::ShopInputError(p + ": several inputs must all be DXF drawings");
+        if (!isDrawing(p)) throw ZEL::ShopInputError(p + ": several inputs must all be DXF or SVG drawings");
     if (!stripHeight && !overrides.sheetSize)
         throw ZEL::ShopInputError(inputs.front() + ": drawings given directly need --strip-height H or --sheet W H");
     std::string keys = "{}";
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     std::vector<double> sheet;
     bool constructive = false, quiet = false;
     app.add_option("INPUT", inputs,
-                   "instance JSON file, job file ({\"parts\": [{\"file\": ...}], ...}) or DXF drawings (default: the "
+                   "instance JSON file, job file ({\"parts\": [{\"file\": ...}], ...}) or DXF and SVG drawings (default: the "
                    "built-in jakobs1)");
     app.add_option("--out", outPaths,
                    "write here, by extension: .json the solution, .dxf the nest for CAM, .svg the cut-ready SVG; "

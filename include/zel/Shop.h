@@ -123,9 +123,31 @@ ShopDrawing readDxf(const std::string& text, const std::string& file, const Shop
 std::vector<ShopEntity> readDxfEntities(const std::string& text, const std::string& file, const ShopReadOptions& options,
                                         std::map<std::string, std::size_t>* ignored = nullptr);
 
-/// Reads the drawing at path (a .dxf file; the extension decides), at most
-/// kShopMaxFileBytes. Throws ShopInputError as readDxf does, and for a file
-/// that cannot be read or has another extension.
+/// Reads an SVG drawing from text: path (every command, arcs and Bézier
+/// curves), polygon, polyline, line, rect (rounded corners too), circle and
+/// ellipse, with the transforms of every level; g, a, switch and nested svg
+/// are walked, defs, symbol, clipPath, mask, pattern and marker skipped,
+/// other elements (text, use, image ...) counted as ignored. User units are
+/// taken to millimetres from the root's width and height over its viewBox
+/// (mm, cm, in, px at 96 per inch, pt, pc; without them 96 user units to
+/// the inch), or from options.drawingUnits when set; y is turned up, as
+/// drawings have it. Arcs become ARC entities (ELLIPSE where a transform
+/// stretches them), curves SPLINEs of one span, straight pieces LINEs and
+/// polygons LWPOLYLINEs; each entity's layer is the id of its element or
+/// of the nearest group around it that has one. Parts are
+/// assembled as readDxf does. Throws ShopInputError "FILE:LINE: what" with
+/// the element's line for malformed XML, a root other than svg, bad path
+/// data, transforms or lengths, numbers that overflow, and the faults of
+/// the parts.
+ShopDrawing readSvg(const std::string& text, const std::string& file, const ShopReadOptions& options);
+
+/// The entities of an SVG text as readSvg reads them, not joined into parts.
+std::vector<ShopEntity> readSvgEntities(const std::string& text, const std::string& file, const ShopReadOptions& options,
+                                        std::map<std::string, std::size_t>* ignored = nullptr);
+
+/// Reads the drawing at path (.dxf or .svg; the extension decides), at most
+/// kShopMaxFileBytes. Throws ShopInputError as readDxf and readSvg do, and
+/// for a file that cannot be read or has another extension.
 ShopDrawing readDrawingFile(const std::string& path, const ShopReadOptions& options);
 
 /// A job ready to nest: the problem the engine reads and, per item (same

@@ -254,6 +254,9 @@ bool mapEntity(ShopEntity& e, const Affine& m) {
             e.startParam = e.type == T::Arc ? radians(e.startAngle) : 0.0;
             e.endParam = e.type == T::Arc ? radians(e.endAngle) : 2 * kPi;
             e.type = T::Ellipse;
+            e.radius = 0;
+            e.startAngle = 0;
+            e.endAngle = 360;
             mapEllipse(e, m);
             return true;
         case T::Ellipse:

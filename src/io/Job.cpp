@@ -129,7 +129,8 @@ double shopUnitInMillimetres(const std::string& unit, const std::string& where) 
 ShopDrawing readDrawingFile(const std::string& path, const ShopReadOptions& options) {
     std::string extension = fs::path(path).extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension != ".dxf") io::fail(path, 0, "not a drawing zel reads (a .dxf file)");
+    if (extension == ".svg") return readSvg(readFile(path), path, options);
+    if (extension != ".dxf") io::fail(path, 0, "not a drawing zel reads (a .dxf or .svg file)");
     return readDxf(readFile(path), path, options);
 }
 

@@ -346,37 +346,92 @@ std::string svgNumber(double v) {
 std::string svgPoint(Point2 p) { return svgNumber(p.first) + "," + svgNumber(p.second); }
 
 // An elliptic arc of the centre, semi-axes and axis angle from parameter s
-// to t (counter-clockwise, t > s), as SVG arc commands after a move to its
-// start when move is set. Arcs of a full turn go in two halves.
-void svgArc(std::ostringstream& d, Point2 c, Point2 major, double ratio, double s, double t, bool move) {
+// to t (counter-clockwise, s < t < s + 2 pi) as one SVG arc command after a
+// move to its start.
+void svgArc(std::ostringstream& d, Point2 c, Point2 major, double ratio, double s, double t) {
     const Point2 minor{-major.second * ratio, major.first * ratio};
     auto at = [&](double a) {
         return Point2{c.first + major.first * std::cos(a) + minor.first * std::sin(a),
                       c.second + major.second * std::cos(a) + minor.second * std::sin(a)};
     };
     const double rx = std::hypot(major.first, major.second);
-    const double tilt = std::atan2(major.second, major.first) * 180 / kPi;
-    if (move) d << "M" << svgPoint(at(s)) << " ";
-    const int halves = t - s > kPi ? 2 : 1;
-    for (int h = 1; h <= halves; ++h) {
-        const double to = s + (t - s) * h / halves;
-        d << "A" << svgNumber(rx) << "," << svgNumber(rx * ratio) << " " << svgNumber(tilt) << " 0,1 " << svgPoint(at(to))
-          << " ";
-    }
+    d << "M" << svgPoint(at(s)) << " A" << svgNumber(rx) << "," << svgNumber(rx * ratio) << " "
+      << svgNumber(std::atan2(major.second, major.first) * 180 / kPi) << " " << (t - s > kPi ? 1 : 0) << ",1 "
+      << svgPoint(at(t));
 }
 
-std::string svgPath(const ShopEntity& e, double tol) {
+// The Bezier spans of a clamped, non-rational spline of degree 2 or 3 (knots
+// inserted until each inner knot is p-fold); empty for any other spline.
+std::vector<std::vector<Point2>> bezierSpans(const ShopEntity& e) {
+    const std::size_t p = static_cast<std::size_t>(e.degree);
+    std::vector<double> knots = e.knots;
+    std::vector<Point2> ctrl = e.points;
+    bool uniformWeights = true;
+    for (double w : e.weights) uniformWeights = uniformWeights && w == e.weights.front();
+    if ((p != 2 && p != 3) || !uniformWeights) return {};
+    for (std::size_t i = 0; i < p; ++i)
+        if (knots[i] != knots[p] || knots[knots.size() - 1 - i] != knots[knots.size() - 1 - p]) return {};
+    const double last = knots[knots.size() - 1];
+    for (std::size_t k = p + 1; k < knots.size() && knots[k] < last;) {
+        std::size_t mult = 1;
+        while (k + mult < knots.size() && knots[k + mult] == knots[k]) ++mult;
+        if (mult >= p) {
+            k += mult;
+            continue;
+        }
+        // Boehm's insertion of u = knots[k] into the span [knots[k - 1], knots[k]).
+        const double u = knots[k];
+        const std::size_t span = k - 1;
+        std::vector<Point2> next;
+        for (std::size_t i = 0; i <= ctrl.size(); ++i) {
+            if (i + p <= span) next.push_back(ctrl[i]);
+            else if (i > span) next.push_back(ctrl[i - 1]);
+            else {
+                const double a = (u - knots[i]) / (knots[i + p] - knots[i]);
+                next.push_back({(1 - a) * ctrl[i - 1].first + a * ctrl[i].first, (1 - a) * ctrl[i - 1].second + a * ctrl[i].second});
+            }
+        }
+        ctrl = std::move(next);
+        knots.insert(knots.begin() + static_cast<std::ptrdiff_t>(k), u);
+    }
+    std::vector<std::vector<Point2>> spans;
+    for (std::size_t j = 0; j + p < ctrl.size(); j += p) spans.emplace_back(ctrl.begin() + static_cast<std::ptrdiff_t>(j),
+                                                                           ctrl.begin() + static_cast<std::ptrdiff_t>(j + p + 1));
+    return spans;
+}
+
+std::string svgPoints(const std::vector<Point2>& points) {
+    std::string out;
+    for (const Point2& p : points) out += (out.empty() ? "" : " ") + svgPoint(p);
+    return out;
+}
+
+// One entity as an SVG element: circles and full ellipses as such, straight
+// polylines as polygon or polyline, arcs as one arc command, splines of
+// degree 2 and 3 as Bezier curves (others as fine polylines).
+std::string svgElement(const ShopEntity& e, double tol) {
     using T = ShopEntity::Type;
     std::ostringstream d;
     switch (e.type) {
         case T::Line: d << "M" << svgPoint(e.points[0]) << " L" << svgPoint(e.points[1]); break;
-        case T::Circle: svgArc(d, e.center, {e.radius, 0}, 1, 0, 2 * kPi, true); break;
-        case T::Arc:
-            svgArc(d, e.center, {e.radius, 0}, 1, e.startAngle * kPi / 180, e.endAngle * kPi / 180, true);
+        case T::Circle:
+            return "<circle cx=\"" + svgNumber(e.center.first) + "\" cy=\"" + svgNumber(e.center.second) + "\" r=\"" +
+                   svgNumber(e.radius) + "\"/>";
+        case T::Arc: svgArc(d, e.center, {e.radius, 0}, 1, e.startAngle * kPi / 180, e.endAngle * kPi / 180); break;
+        case T::Ellipse:
+            if (e.endParam - e.startParam >= 2 * kPi - 1e-12) {
+                const double rx = std::hypot(e.majorAxis.first, e.majorAxis.second);
+                return "<ellipse cx=\"" + svgNumber(e.center.first) + "\" cy=\"" + svgNumber(e.center.second) + "\" rx=\"" +
+                       svgNumber(rx) + "\" ry=\"" + svgNumber(rx * e.ratio) + "\" transform=\"rotate(" +
+                       svgNumber(std::atan2(e.majorAxis.second, e.majorAxis.first) * 180 / kPi) + " " +
+                       svgPoint(e.center) + ")\"/>";
+            }
+            svgArc(d, e.center, e.majorAxis, e.ratio, e.startParam, e.endParam);
             break;
-        case T::Ellipse: svgArc(d, e.center, e.majorAxis, e.ratio, e.startParam, e.endParam, true); break;
         case T::LwPolyline:
         case T::Polyline: {
+            if (std::all_of(e.bulges.begin(), e.bulges.end(), [](double b) { return b == 0; }))
+                return std::string(e.closed ? "<polygon" : "<polyline") + " points=\"" + svgPoints(e.points) + "\"/>";
             d << "M" << svgPoint(e.points[0]) << " ";
             const std::size_t n = e.points.size();
             for (std::size_t i = 0; i + (e.closed ? 0 : 1) < n; ++i) {
@@ -396,16 +451,24 @@ std::string svgPath(const ShopEntity& e, double tol) {
             break;
         }
         case T::Spline: {
+            const std::vector<std::vector<Point2>> spans = bezierSpans(e);
+            if (!spans.empty()) {
+                d << "M" << svgPoint(spans.front().front());
+                for (const auto& span : spans) {
+                    d << (span.size() == 4 ? " C" : " Q");
+                    for (std::size_t i = 1; i < span.size(); ++i) d << (i > 1 ? " " : "") << svgPoint(span[i]);
+                }
+                break;
+            }
             std::vector<Point2> points;
             for (const io::Piece& piece : io::piecesOf(e)) {
                 io::flattenPiece(piece, tol, 0, points);
                 points.push_back(piece.end());
             }
-            for (std::size_t i = 0; i < points.size(); ++i) d << (i ? "L" : "M") << svgPoint(points[i]) << " ";
-            break;
+            return "<polyline points=\"" + svgPoints(points) + "\"/>";
         }
     }
-    return d.str();
+    return "<path d=\"" + d.str() + "\"/>";
 }
 
 std::string xmlEscaped(const std::string& text) {
@@ -481,7 +544,7 @@ std::string nestCutSvg(const ShopJob& job, const NestSolution& solution, const S
     out << "</g>\n";
     for (const Placed& p : layout.placed) {
         out << "<g id=\"part-" << p.number << "\" data-part=\"" << xmlEscaped(job.parts[p.part].name) << "\">\n";
-        for (const ShopEntity& e : p.entities) out << "<path d=\"" << svgPath(e, tol) << "\"/>\n";
+        for (const ShopEntity& e : p.entities) out << svgElement(e, tol) << "\n";
         out << "</g>\n";
     }
     out << "</g>\n</svg>\n";

@@ -100,8 +100,20 @@ TEST_F(ShopCommand, RefusesBadDrawingsWithOneLineAndStatus2) {
         const char* name;
         std::string text;
         std::string message;  // after "FILE:"
+        const char* file = "bad.dxf";
     };
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">\n";
     const std::vector<Case> cases = {
+        {"malformed XML", svg + "<path d='M0 0'\n", "2: not SVG: the XML is malformed (XML_ERROR_PARSING_ELEMENT)", "bad.svg"},
+        {"root not svg", "<html/>", "1: not SVG: the root element is not <svg>", "bad.svg"},
+        {"path lacking a number", svg + "<path d=\"M0,0 L10\"/></svg>", "2: the path data lacks a coordinate near \"\"", "bad.svg"},
+        {"path without a command", svg + "<path d=\"0,0 10,10\"/></svg>", "2: the path data starts without a command near \"0,0 10,10\"", "bad.svg"},
+        {"overflowing attribute", svg + "<circle cx=\"1e999\" r=\"1\"/></svg>", "2: the attribute cx overflows a double", "bad.svg"},
+        {"bad transform", svg + "<g transform=\"turn(3)\"><circle r=\"1\"/></g></svg>",
+         "2: the transform turn with 1 numbers is not one SVG knows", "bad.svg"},
+        {"open SVG contour", svg + "<path d=\"M0,0 L10,0 L10,10\"/></svg>",
+         "2: a contour does not close: its end at (2.64583, -2.64583) meets no other end within 0.01 (the contour starts at (0, 0))",
+         "bad.svg"},
         {"not DXF", "hello, world\n", "1: not a DXF file (a group code was expected, found \"hello, world\")"},
         {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a", 21), "1: binary DXF is not read; save the drawing as ASCII DXF"},
         {"truncated", truncated, "1800: the file ends inside the section ENTITIES begun at line 1767 (truncated?)"},
@@ -128,7 +140,7 @@ TEST_F(ShopCommand, RefusesBadDrawingsWithOneLineAndStatus2) {
     const std::string out = path("nest.dxf"), solution = path("solution.json");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string file = write("bad.dxf", c.text);
+        const std::string file = write(c.file, c.text);
         const Outcome r = run({file, "--strip-height", "100", "--out", out, "--out", solution, "--time", "30"});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, file + ":" + c.message + "\n");

@@ -28,26 +28,36 @@ ZEL::NestSolution nested(const ZEL::ShopJob& j) {
     return zeltest::nestChecked(j.problem, options);
 }
 
-void expectNear(const std::vector<double>& a, const std::vector<double>& b) {
+void expectNear(const std::vector<double>& a, const std::vector<double>& b, double tol) {
     ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9);
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], tol);
 }
 
-void expectSame(const ZEL::ShopEntity& a, const ZEL::ShopEntity& b) {
+// The same curve, written alike: positions within tol, angles and
+// parameters up to whole turns, a full ellipse's axis up to its sign. A
+// spline's knots are compared where asked (SVG keeps the control points of
+// its Bezier spans only).
+void expectSame(const ZEL::ShopEntity& a, const ZEL::ShopEntity& b, double tol = 1e-9, bool knots = true) {
     ASSERT_EQ(a.type, b.type);
     ASSERT_EQ(a.points.size(), b.points.size());
-    for (std::size_t i = 0; i < a.points.size(); ++i) EXPECT_LT(dist(a.points[i], b.points[i]), 1e-9);
-    expectNear(a.bulges, b.bulges);
-    expectNear(a.knots, b.knots);
-    expectNear(a.weights, b.weights);
+    for (std::size_t i = 0; i < a.points.size(); ++i) EXPECT_LT(dist(a.points[i], b.points[i]), tol);
+    expectNear(a.bulges, b.bulges, tol);
+    if (knots) {
+        expectNear(a.knots, b.knots, tol);
+        expectNear(a.weights, b.weights, tol);
+    }
+    EXPECT_EQ(a.degree, b.degree);
     EXPECT_EQ(a.closed, b.closed);
-    EXPECT_LT(dist(a.center, b.center), 1e-9);
-    EXPECT_LT(dist(a.majorAxis, b.majorAxis), 1e-9);
+    EXPECT_LT(dist(a.center, b.center), tol);
+    const bool fullEllipse = a.type == T::Ellipse && a.endParam - a.startParam > 2 * kPi - 1e-9;
+    EXPECT_LT(std::fmin(dist(a.majorAxis, b.majorAxis), dist(a.majorAxis, {-b.majorAxis.first, -b.majorAxis.second})), tol);
     expectNear({a.radius, a.ratio, a.endAngle - a.startAngle, a.endParam - a.startParam},
-               {b.radius, b.ratio, b.endAngle - b.startAngle, b.endParam - b.startParam});
-    // Where an arc starts, up to whole turns.
-    EXPECT_NEAR(std::remainder(a.startAngle - b.startAngle, 360.0), 0.0, 1e-9);
-    EXPECT_NEAR(std::remainder(a.startParam - b.startParam, 2 * kPi), 0.0, 1e-9);
+               {b.radius, b.ratio, b.endAngle - b.startAngle, b.endParam - b.startParam}, tol);
+    EXPECT_NEAR(std::remainder(a.startAngle - b.startAngle, 360.0), 0.0, tol);
+    if (!fullEllipse) {
+        EXPECT_LT(dist(a.majorAxis, b.majorAxis), tol);
+        EXPECT_NEAR(std::remainder(a.startParam - b.startParam, 2 * kPi), 0.0, tol);
+    }
 }
 
 // The DXF's PARTS entities, in order, are the placed parts' entities moved.
@@ -101,6 +111,26 @@ TEST(ShopNest, StripNestWrittenAsDxfAndCutSvg) {
     EXPECT_EQ(groups, s.placements.size());
     EXPECT_GT(arcs, 0u);
     EXPECT_EQ(svg.find("<text"), std::string::npos);
+}
+
+// The cut SVG read back: per placed part (its group's id) the entities of
+// its drawing moved by the placement, of the same types, in real units.
+TEST(ShopNest, CutSvgReadsBackAsThePlacedParts) {
+    const ZEL::ShopJob j = ZEL::readJob(R"({"parts": [{"file": "gasket.svg", "demand": 2, "allowed_orientations": [0, 90]},
+        {"file": "leaf.dxf", "demand": 2, "allowed_orientations": [0, 180]}, {"file": "plate.dxf"}],
+        "strip_height": 80})", "job.json", ZEL_SHOP_DATA_DIR, {}, {});
+    const ZEL::NestSolution s = nested(j);
+    const std::vector<ZEL::ShopEntity> read = ZEL::readSvgEntities(ZEL::nestCutSvg(j, s), "cut.svg", {});
+    for (std::size_t n = 0; n < s.placements.size(); ++n) {
+        SCOPED_TRACE("placement " + std::to_string(n));
+        const ZEL::NestPlacement& p = s.placements[n];
+        std::vector<ZEL::ShopEntity> mine;
+        for (const ZEL::ShopEntity& e : read)
+            if (e.layer == "part-" + std::to_string(n + 1)) mine.push_back(e);
+        const auto& drawn = j.parts[p.item].entities;
+        ASSERT_EQ(mine.size(), drawn.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) expectSame(mine[i], ZEL::transformed(drawn[i], ZEL::placementTransform(p)), 1e-6, false);
+    }
 }
 
 TEST(ShopNest, SheetsSideBySideOrOneAtATime) {

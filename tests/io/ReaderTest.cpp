@@ -1,6 +1,7 @@
 // The DXF reader on the sample drawings and on small hand-made ones: units,
 // blocks, contours joined and nested, the outside flattening, and the
 // placement transform with and without mirroring.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -36,6 +37,7 @@ TEST(ShopReader, ReadsTheSampleParts) {
         {"leaf.dxf", 0, 2, T::Spline, nullptr},
         {"plate.dxf", 2, 3, T::Ellipse, "DIMENSION"},
         {"flange-r12.dxf", 3, 4, T::Polyline, nullptr},
+        {"gasket.svg", 3, 17, T::Spline, "<text>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -76,7 +78,7 @@ TEST(ShopReader, ScalesUnitsAndExpandsNestedBlocks) {
 // outline, outside its holes, or on a ring) and within the chord tolerance
 // of a ring; the area added stays below 0.1 % at the default tolerance.
 TEST(ShopReader, FlattenedOutlinesHoldTheDrawnCurves) {
-    for (const char* file : {"bracket.dxf", "leaf.dxf", "plate.dxf", "flange-r12.dxf"})
+    for (const char* file : {"bracket.dxf", "leaf.dxf", "plate.dxf", "flange-r12.dxf", "gasket.svg"})
         for (double tol : {ZEL::kShopChordTolerance, 0.5}) {
             SCOPED_TRACE(std::string(file) + " tolerance " + std::to_string(tol));
             ZEL::ShopReadOptions options;
@@ -104,6 +106,26 @@ TEST(ShopReader, FlattenedOutlinesHoldTheDrawnCurves) {
                 EXPECT_LT(added, 1e-3);
             }
         }
+}
+
+TEST(ShopReader, ReadsSvgInItsUnitsWithYUp) {
+    // gasket.svg: 80 mm wide over a viewBox 160 wide, its outline from x
+    // 10 to 150 and y 10 to 70 (y down) in user units; each kind of
+    // element and path command becomes the entity that keeps its curve.
+    const ZEL::ShopPart part = read("gasket.svg").parts[0];
+    const ZEL::Area box = ZEL::bounds(part.outline);
+    EXPECT_NEAR(box[0].first, 5, 1e-2);
+    EXPECT_NEAR(box[1].first, 75, 1e-2);
+    EXPECT_NEAR(box[0].second, 5, 1e-2);
+    EXPECT_NEAR(box[1].second, 35, 1e-2);
+    const std::pair<T, std::size_t> counts[] = {{T::Line, 8}, {T::Arc, 5}, {T::Spline, 2}, {T::Circle, 1}, {T::Ellipse, 1}};
+    for (const auto& [type, n] : counts) EXPECT_EQ(countOf(part.entities, type), n) << static_cast<int>(type);
+    // The path's own id names its entities' layer.
+    EXPECT_EQ(part.entities[0].layer, "outline");
+    // The arc of the path's corner: radius 20 user units, 10 mm, y up.
+    const auto arc = std::find_if(part.entities.begin(), part.entities.end(), [](const ShopEntity& e) { return e.type == T::Arc; });
+    EXPECT_NEAR(arc->radius, 10.0, 1e-12);
+    EXPECT_NEAR(dist(arc->center, {65, 25}), 0.0, 1e-12);
 }
 
 TEST(ShopReader, JoinsLooseEndsWithinTheTolerance) {
