@@ -1,49 +1,8 @@
-// Fuzz target: the DXF reader of zel::io as zel-nest meets it, on any text.
-// Every refusal must be a ShopInputError of one line "FILE:...: what"; an
-// accepted drawing's parts must have a flattened outline the engine accepts,
-// and their entities must survive a mirrored placement and the DXF and cut
-// SVG writers. Any other exception, a crash, a hang or memory beyond the
-// fuzzer's cap is a finding.
-#include <zel/Shop.h>
-
-#include <cstdint>
-#include <string>
-
-#include "FuzzCheck.h"
-
-namespace {
-
-void checkRefusal(const ZEL::ShopInputError& e) {
-    const std::string what = e.what();
-    ZELFUZZ_CHECK(what.rfind("fuzz.dxf", 0) == 0 && what.find('\n') == std::string::npos);
-}
-
-}  // namespace
+// Fuzz target: the DXF reader of zel::io as zel-nest meets it, on any text
+// (see FuzzDrawing.h for the properties). A crash, a hang or memory beyond
+// the fuzzer's cap is a finding.
+#include "FuzzDrawing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    ZEL::ShopDrawing drawing;
-    try {
-        drawing = ZEL::readDxf(text, "fuzz.dxf", {});
-    } catch (const ZEL::ShopInputError& e) {
-        checkRefusal(e);
-        return 0;
-    }
-    ZEL::ShopJob job;
-    ZEL::NestSolution solution;
-    for (std::size_t i = 0; i < drawing.parts.size(); ++i) {
-        const ZEL::ShopPart& part = drawing.parts[i];
-        ZELFUZZ_CHECK(part.outline.outer.size() >= 3 && ZEL::area(part.outline) > 0);
-        for (const ZEL::ShopEntity& e : part.entities) (void)ZEL::transformed(e, {211.0, 3.0, -4.0, true});
-        ZEL::NestItem item;
-        item.id = static_cast<std::uint32_t>(i);
-        item.shape = part.outline;
-        job.problem.items.push_back(item);
-        solution.placements.push_back({item.id, 90.0, 0.0, 0.0, 0});
-        job.parts.push_back(part);
-    }
-    job.problem.stripHeight = 1;
-    (void)ZEL::nestDxf(job, solution);
-    (void)ZEL::nestCutSvg(job, solution);
-    return 0;
+    return zelfuzz::fuzzDrawing(data, size, "fuzz.dxf", ZEL::readDxf);
 }

@@ -29,10 +29,18 @@ inline constexpr std::size_t kShopMaxEntities = 200000;
 inline constexpr int kShopMaxBlockDepth = 16;
 
 /// An input fault: what() is one line "FILE:LINE: what is wrong" (LINE
-/// left out where no line applies).
+/// left out where no line applies). Control characters that file names or
+/// quoted input bring in are written as spaces, so the line stays one.
 class ShopInputError : public NestInputError {
 public:
-    using NestInputError::NestInputError;
+    explicit ShopInputError(const std::string& what) : NestInputError(oneLine(what)) {}
+
+private:
+    static std::string oneLine(std::string text) {
+        for (char& c : text)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+        return text;
+    }
 };
 
 /// A placement as a transform of part coordinates: mirror (x -> -x) first
@@ -159,6 +167,9 @@ struct ShopJob {
     double chordTolerance = kShopChordTolerance;
     double joinTolerance = kShopJoinTolerance;
     std::map<std::string, std::size_t> ignored;  ///< summed over the drawings
+    /// The instance document handed to parseInstance (benchmark JSON with
+    /// the flattened outlines), before the overrides.
+    std::string instance;
 };
 
 /// Reads a job file's text: {"parts": [{"file", ...}], "units", "strip_height"

@@ -37,5 +37,6 @@ PYBIND11_MODULE(zel, m) {
     zelpy::bindGeometry(m);
 #ifdef ZELPY_WITH_NEST
     zelpy::bindNest(m);
+    zelpy::bindShop(m);
 #endif
 }

@@ -109,8 +109,12 @@ ShopJob buildJob(const json& job, const std::string& where, const fs::path& base
     for (const char* key : kJobKeys) instance.erase(key);
     instance["items"] = std::move(items);
     if (!instance.contains("name")) instance["name"] = fs::path(where).stem().string();
+    // Drawings nested onto the caller's sheet need no strip height.
+    if (overrides.sheetSize && !instance.contains("sheet") && !instance.contains("strip_height"))
+        instance["sheet"] = {{"width", overrides.sheetSize->first}, {"height", overrides.sheetSize->second}};
+    result.instance = instance.dump();
     try {
-        result.problem = parseInstance(instance.dump(), overrides);
+        result.problem = parseInstance(result.instance, overrides);
     } catch (const NestInputError& e) {
         throw ShopInputError(where + ": " + withPartNames(e.what(), result.parts));
     }

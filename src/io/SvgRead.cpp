@@ -282,7 +282,7 @@ void Reader::path(const tinyxml2::XMLElement& e, const Affine& m) {
             command = n.command();
             if (!command) bad("has no command");
         } else if (!command) {
-            bad("starts without a command");
+            bad(previous ? "has a number without a command" : "starts without a command");
         }
         const bool rel = std::islower(static_cast<unsigned char>(command)) != 0;
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
@@ -340,6 +340,7 @@ void Reader::path(const tinyxml2::XMLElement& e, const Affine& m) {
             case 'Z':
                 line(at, start, e, m);
                 at = start;
+                command = '\0';  // Z takes no numbers: one after it is a fault
                 break;
             default: bad(std::string("has the unknown command ") + command);
         }

@@ -4,6 +4,8 @@
 
 #include <zel/Nest.h>
 
+#include "io/Shop.h"
+
 namespace zelpy {
 namespace {
 
@@ -12,6 +14,8 @@ namespace {
 /// the call's overrides applied before the one validation; a file whose
 /// instance has no name is named after the file, as zel-nest does.
 ZEL::NestProblem problemFrom(const py::object& instance, const ZEL::NestOverrides& overrides) {
+    // A shop job or drawings (python/src/io/Shop.cpp).
+    if (std::optional<ZEL::NestProblem> shop = shopProblem(instance, overrides)) return std::move(*shop);
     if (py::isinstance<py::dict>(instance))
         return ZEL::parseInstance(py::module_::import("json").attr("dumps")(instance).cast<std::string>(), overrides);
     py::object os = py::module_::import("os");
