@@ -15,6 +15,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Label height as a share of the placed part's smaller side.
 constexpr double kLabelShare = 0.2;
+constexpr double kGlyphWidth = 0.7;
 // The cut SVG draws splines this much finer than the chord tolerance.
 constexpr double kSvgSplineFiner = 10.0;
 
@@ -209,12 +210,15 @@ void writeRectangle(DxfOut& out, const Frame& f) {
 
 void writeLabel(DxfOut& out, const Placed& p, const std::string& name) {
     const double w = p.box[1].first - p.box[0].first, h = p.box[1].second - p.box[0].second;
-    const double size = std::max(kLabelShare * std::min(w, h), 1e-3);
+    const std::string text = std::to_string(p.number) + " " + name;
+    // Small enough that the text, about kGlyphWidth of its height a letter,
+    // stays within the part's box.
+    const double size = std::max(std::min(kLabelShare * std::min(w, h), kLabelShare * 4 * w / (kGlyphWidth * static_cast<double>(text.size()))), 1e-3);
     const Point2 at{p.box[0].first + w / 2, p.box[0].second + h / 2};
     out.entity("TEXT", kLabelsLayer, "AcDbText");
     out.point(10, at);
     out.pair(40, size);
-    out.pair(1, std::to_string(p.number) + " " + name);
+    out.pair(1, text);
     out.integer(72, 1);  // centred on the second alignment point
     out.point(11, at);
     out.pair(100, "AcDbText");
