@@ -19,6 +19,14 @@ std::string numberText(double v);
 /// "(x, y)" with six significant digits, for messages.
 std::string pointText(Point2 p);
 
+/// Refuses a drawing text beyond kShopMaxFileBytes.
+void checkSize(std::size_t bytes, const std::string& file);
+
+/// The drawing of a reader's entities: its parts assembled (see
+/// assembleParts, named after the file's stem) and what it ignored.
+ShopDrawing drawingOf(std::vector<ShopEntity> entities, std::map<std::string, std::size_t> ignored,
+                      const std::string& file, const ShopReadOptions& options);
+
 /// Joins the entities (job units, blocks expanded) into closed contours,
 /// nests them into parts, flattens each on the outside and checks it as
 /// the engine will. stem names the parts. Throws ShopInputError.

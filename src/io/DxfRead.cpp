@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 
 #include "io/Curves.h"
@@ -469,7 +468,7 @@ std::vector<ShopEntity> Reader::read(const ShopReadOptions& options) {
 
 std::vector<ShopEntity> readDxfEntities(const std::string& text, const std::string& file, const ShopReadOptions& options,
                                         std::map<std::string, std::size_t>* ignored) {
-    if (text.size() > kShopMaxFileBytes) fail(file, 0, "larger than " + std::to_string(kShopMaxFileBytes >> 20) + " MiB");
+    io::checkSize(text.size(), file);
     Reader reader(text, file);
     std::vector<ShopEntity> entities = reader.read(options);
     if (ignored) *ignored = reader.ignored();
@@ -477,11 +476,9 @@ std::vector<ShopEntity> readDxfEntities(const std::string& text, const std::stri
 }
 
 ShopDrawing readDxf(const std::string& text, const std::string& file, const ShopReadOptions& options) {
-    ShopDrawing result;
-    result.file = file;
-    std::vector<ShopEntity> entities = readDxfEntities(text, file, options, &result.ignored);
-    result.parts = io::assembleParts(std::move(entities), file, std::filesystem::path(file).stem().string(), options);
-    return result;
+    std::map<std::string, std::size_t> ignored;
+    std::vector<ShopEntity> entities = readDxfEntities(text, file, options, &ignored);
+    return io::drawingOf(std::move(entities), std::move(ignored), file, options);
 }
 
 }  // namespace ZEL

@@ -45,7 +45,7 @@ std::string readFile(const std::string& path) {
     char buffer[1 << 16];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kShopMaxFileBytes) io::fail(path, 0, "larger than " + std::to_string(kShopMaxFileBytes >> 20) + " MiB");
+        io::checkSize(text.size(), path);
     }
     if (in.bad()) io::fail(path, 0, "cannot be read");
     return text;

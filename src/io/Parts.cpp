@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <numeric>
 
 #include "io/Curves.h"
@@ -168,6 +169,19 @@ void checkPart(const ShopPart& part, const std::string& source) {
 
 void fail(const std::string& file, std::size_t line, const std::string& what) {
     throw ShopInputError(line ? file + ":" + std::to_string(line) + ": " + what : file + ": " + what);
+}
+
+void checkSize(std::size_t bytes, const std::string& file) {
+    if (bytes > kShopMaxFileBytes) fail(file, 0, "larger than " + std::to_string(kShopMaxFileBytes >> 20) + " MiB");
+}
+
+ShopDrawing drawingOf(std::vector<ShopEntity> entities, std::map<std::string, std::size_t> ignored,
+                      const std::string& file, const ShopReadOptions& options) {
+    ShopDrawing result;
+    result.file = file;
+    result.ignored = std::move(ignored);
+    result.parts = assembleParts(std::move(entities), file, std::filesystem::path(file).stem().string(), options);
+    return result;
 }
 
 std::string numberText(double v) {

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include <tinyxml2.h>
 
@@ -452,7 +451,7 @@ std::vector<ShopEntity> Reader::read(const std::string& text) {
 
 std::vector<ShopEntity> readSvgEntities(const std::string& text, const std::string& file, const ShopReadOptions& options,
                                         std::map<std::string, std::size_t>* ignored) {
-    if (text.size() > kShopMaxFileBytes) fail(file, 0, "larger than " + std::to_string(kShopMaxFileBytes >> 20) + " MiB");
+    io::checkSize(text.size(), file);
     Reader reader(file, options);
     std::vector<ShopEntity> entities = reader.read(text);
     if (ignored) *ignored = reader.ignored();
@@ -460,11 +459,9 @@ std::vector<ShopEntity> readSvgEntities(const std::string& text, const std::stri
 }
 
 ShopDrawing readSvg(const std::string& text, const std::string& file, const ShopReadOptions& options) {
-    ShopDrawing result;
-    result.file = file;
-    std::vector<ShopEntity> entities = readSvgEntities(text, file, options, &result.ignored);
-    result.parts = io::assembleParts(std::move(entities), file, std::filesystem::path(file).stem().string(), options);
-    return result;
+    std::map<std::string, std::size_t> ignored;
+    std::vector<ShopEntity> entities = readSvgEntities(text, file, options, &ignored);
+    return io::drawingOf(std::move(entities), std::move(ignored), file, options);
 }
 
 }  // namespace ZEL

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "core/XmlText.h"
 #include "io/Curves.h"
 
 namespace ZEL {
@@ -475,19 +476,7 @@ std::string svgElement(const ShopEntity& e, double tol) {
     return "<path d=\"" + d.str() + "\"/>";
 }
 
-std::string xmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+using core::xmlEscaped;
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/XmlText.h"
+
 namespace ZEL {
 namespace {
 
@@ -38,21 +40,7 @@ std::string number(double v) {
     return text;
 }
 
-// Text from the instance (its name) goes into the picture escaped.
-std::string xmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+using core::xmlEscaped;
 
 void ringPath(std::ostringstream& out, const std::vector<Point2>& ring, double flipY) {
     bool first = true;

@@ -2,55 +2,21 @@
 // picture at once, one DXF per sheet, drawings given directly, and the
 // table of bad drawings and jobs, each one line and exit status 2 with
 // nothing written.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-
-#include "NestFixtures.h"
+#include "CommandFixture.h"
 #include "ShopSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace shoptest;
+using zeltest::Outcome;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-class ShopCommand : public ::testing::Test {
+class ShopCommand : public zeltest::CommandFixture {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("zel_shop_command_" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string path(const std::string& name) const { return (m_dir / name).string(); }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
-        return path(name);
-    }
-    // Arguments are test-made paths and numbers, quoted for the shell.
-    Outcome run(const std::vector<std::string>& args) const {
-        std::string command = "'" + std::string(ZEL_NEST_COMMAND) + "'";
-        for (const std::string& a : args) command += " '" + a + "'";
-        command += " > '" + path("stdout") + "' 2> '" + path("stderr") + "'";
-        const int raw = std::system(command.c_str());
-        Outcome r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = zeltest::readText(path("stdout"));
-        r.err = zeltest::readText(path("stderr"));
-        return r;
-    }
+    ShopCommand() : CommandFixture("zel_shop_command_") {}
     std::size_t files() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()));
     }
-
-    fs::path m_dir;
 };
 
 TEST_F(ShopCommand, NestsAJobIntoEveryOutputAtOnce) {

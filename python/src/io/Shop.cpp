@@ -138,25 +138,26 @@ void bindShop(py::module_& m) {
         "returned) of `job` (the job file, job dict or DXF/SVG drawings given to zel.nest) to path, through a "
         "temporary file renamed into place. sheet_gap < 0 sets used sheets a tenth of their width apart; "
         "sheet >= 0 writes that sheet alone. Bad drawings raise ShopInputError (a ValueError) with FILE:LINE.";
-    m.def(
-        "write_dxf",
-        [](const py::object& path, const py::object& job, const py::dict& solution, double sheetGap, int sheet) {
-            writeNest(path, job, solution, sheetGap, sheet, [](const auto& j, const auto& s, const auto& l) { return ZEL::nestDxf(j, s, l); });
-        },
-        py::arg("path"), py::arg("job"), py::arg("solution"), py::kw_only(), py::arg("sheet_gap") = -1.0,
-        py::arg("sheet") = -1,
-        (std::string("The nest as DXF for CAM: each placed part's drawn entities (arcs, circles, ellipses, "
-                     "splines, bulges kept) moved by its placement on layer PARTS, labels on LABELS, the strip or "
-                     "sheets on SHEETS, $INSUNITS set ") + writeDoc).c_str());
-    m.def(
-        "write_svg",
-        [](const py::object& path, const py::object& job, const py::dict& solution, double sheetGap, int sheet) {
-            writeNest(path, job, solution, sheetGap, sheet, [](const auto& j, const auto& s, const auto& l) { return ZEL::nestCutSvg(j, s, l); });
-        },
-        py::arg("path"), py::arg("job"), py::arg("solution"), py::kw_only(), py::arg("sheet_gap") = -1.0,
-        py::arg("sheet") = -1,
-        (std::string("The nest as an SVG for cutting: real units, y up, outlines only, a group with an id per "
-                     "part ") + writeDoc).c_str());
+    using Writer = std::string (*)(const ZEL::ShopJob&, const ZEL::NestSolution&, const ZEL::ShopLayoutOptions&);
+    const struct {
+        const char* name;
+        Writer write;
+        const char* what;
+    } writers[] = {
+        {"write_dxf", ZEL::nestDxf,
+         "The nest as DXF for CAM: each placed part's drawn entities (arcs, circles, ellipses, splines, bulges "
+         "kept) moved by its placement on layer PARTS, labels on LABELS, the strip or sheets on SHEETS, $INSUNITS "
+         "set "},
+        {"write_svg", ZEL::nestCutSvg,
+         "The nest as an SVG for cutting: real units, y up, outlines only, a group with an id per part "},
+    };
+    for (const auto& w : writers)
+        m.def(
+            w.name,
+            [write = w.write](const py::object& path, const py::object& job, const py::dict& solution, double sheetGap,
+                              int sheet) { writeNest(path, job, solution, sheetGap, sheet, write); },
+            py::arg("path"), py::arg("job"), py::arg("solution"), py::kw_only(), py::arg("sheet_gap") = -1.0,
+            py::arg("sheet") = -1, (std::string(w.what) + writeDoc).c_str());
 }
 
 }  // namespace zelpy
