@@ -45,6 +45,11 @@ TEST_F(ShopCommand, NestsDrawingsGivenDirectly) {
                            "--quiet", "--out", solution, "--out", path("nest.svg")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("leaf: 2 of 2 pieces, strip 70 high"), std::string::npos) << r.out;
+    // Onto sheets given on the command line: the two do not share one.
+    const Outcome sheets = run({sample("leaf.dxf"), sample("gasket.svg"), "--sheet", "80", "45", "--iterations", "20",
+                                "--quiet", "--out", solution});
+    ASSERT_EQ(sheets.status, 0) << sheets.err;
+    EXPECT_NE(sheets.out.find("leaf: 2 of 2 pieces on 2 sheet(s) of 80 x 45"), std::string::npos) << sheets.out;
     const Outcome none = run({sample("leaf.dxf"), "--quiet"});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, sample("leaf.dxf") + ": drawings given directly need --strip-height H or --sheet W H\n");
