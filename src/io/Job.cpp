@@ -160,6 +160,8 @@ ShopJob jobFromDrawings(const std::vector<std::string>& paths, const std::string
 }
 
 ShopTransform placementTransform(const NestPlacement& placement) {
+    // The engine places without mirroring today; a mirrored placement sets
+    // t.mirror, which every writer already honours.
     ShopTransform t;
     t.rotation = placement.rotation;
     t.x = placement.x;

@@ -82,7 +82,10 @@ Layout layOut(const ShopJob& job, const NestSolution& solution, const ShopLayout
         placed.part = index;
         placed.number = n + 1;
         for (const ShopEntity& e : job.parts[index].entities) placed.entities.push_back(transformed(e, t));
-        placed.box = bounds(translated(rotated(job.parts[index].outline, t.rotation), t.x, t.y));
+        const io::Affine m = io::affineOf(t);
+        Polygon outline{{}, {}};
+        for (const Point2& q : job.parts[index].outline.outer) outline.outer.push_back(m.apply(q));
+        placed.box = bounds(outline);
         layout.placed.push_back(std::move(placed));
     }
     return layout;
