@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -59,12 +58,16 @@ json ringJson(const std::vector<Point2>& ring) {
 
 // "item N (id M)" in the engine's messages becomes the part's name and place.
 std::string withPartNames(const std::string& what, const std::vector<ShopPart>& parts) {
-    static const std::regex item("item ([0-9]+) \\(id [0-9]+\\)");
-    std::smatch m;
-    if (!std::regex_search(what, m, item)) return what;
-    const std::size_t index = std::stoul(m[1].str());
-    if (index >= parts.size()) return what;
-    return m.prefix().str() + "part " + parts[index].name + " (" + parts[index].source + ")" + m.suffix().str();
+    const std::string tag = "item ";
+    const std::size_t at = what.find(tag);
+    if (at == std::string::npos) return what;
+    std::size_t end = at + tag.size();
+    std::size_t index = 0;
+    while (end < what.size() && std::isdigit(static_cast<unsigned char>(what[end])) && index < parts.size())
+        index = index * 10 + static_cast<std::size_t>(what[end++] - '0');
+    const std::size_t close = what.find(')', end);
+    if (index >= parts.size() || what.compare(end, 5, " (id ") != 0 || close == std::string::npos) return what;
+    return what.substr(0, at) + "part " + parts[index].name + " (" + parts[index].source + ")" + what.substr(close + 1);
 }
 
 ShopJob buildJob(const json& job, const std::string& where, const fs::path& baseDir, const NestOverrides& overrides,

@@ -1,7 +1,7 @@
 // Jobs of the sample drawings nested, checked exactly, and written as DXF
 // and cut SVG: the DXF read back by the library's reader holds each placed
 // part's entities equal to its drawn ones moved by the placement.
-#include <regex>
+#include <cstdio>
 
 #include "NestFixtures.h"
 #include "ShopSupport.h"
@@ -100,11 +100,9 @@ TEST(ShopNest, StripNestWrittenAsDxfAndCutSvg) {
     expectPlacedEntities(j, s, dxf, {});
 
     const std::string svg = ZEL::nestCutSvg(j, s);
-    const std::regex size("width=\"([0-9.]+)mm\" height=\"120mm\" viewBox=\"0 -120 ([0-9.]+) 120\"");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(svg, m, size)) << svg.substr(0, 300);
-    EXPECT_EQ(m[1].str(), m[2].str());
-    EXPECT_NEAR(std::stod(m[1].str()), s.length, 1e-6);
+    char head[160];
+    std::snprintf(head, sizeof head, "width=\"%.10gmm\" height=\"120mm\" viewBox=\"0 -120 %.10g 120\"", s.length, s.length);
+    EXPECT_NE(svg.find(head), std::string::npos) << svg.substr(0, 300);
     std::size_t groups = 0, arcs = 0;
     for (std::size_t at = svg.find("<g id=\"part-"); at != std::string::npos; at = svg.find("<g id=\"part-", at + 1)) ++groups;
     for (std::size_t at = svg.find(" 0,1 "); at != std::string::npos; at = svg.find(" 0,1 ", at + 1)) ++arcs;
