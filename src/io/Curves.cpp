@@ -19,6 +19,11 @@ constexpr double kConicStart = kPi / 2;
 // Points one ring may take before refinement stops; the engine refuses
 // rings of more than kNestMaxRingPoints, so such a ring is refused whole.
 constexpr std::size_t kFlattenBudget = 4 * kNestMaxRingPoints;
+// A stretch whose end tangents leave its chord by less than this (as a
+// sine) is straight; one shorter than twice kNegligible of the tolerance
+// stays that close to its chord.
+constexpr double kStraight = 1e-12;
+constexpr double kNegligible = 1e-4;
 // Bulges below this are straight segments (their arcs' radii would exceed
 // any drawing).
 constexpr double kStraightBulge = 1e-12;
@@ -167,7 +172,11 @@ void flattenRange(const Walk& w, double s0, double s1, double tol, int side, int
     const double c1 = cross(da, chord), c2 = cross(chord, db);
     const bool oneWay = (c1 > 0 && c2 > 0) || (c1 < 0 && c2 < 0);
     const bool forward = dot(da, db) > 0 && dot(da, chord) > 0 && dot(db, chord) > 0;
-    const bool straight = c1 == 0 && c2 == 0 && forward;
+    // Straight within rounding, or so short that it cannot leave its chord
+    // by more than kNegligible of the tolerance: the chord.
+    const bool straight = (std::fabs(c1) <= kStraight * norm(da) * length &&
+                           std::fabs(c2) <= kStraight * norm(db) * length && forward) ||
+                          length <= 2 * kNegligible * tol;
     if (depth < kMaxDepth && !(straight || (oneWay && forward)) && length > 0) {
         const double mid = 0.5 * (s0 + s1);
         flattenRange(w, s0, mid, tol, side, depth + 1, out);
