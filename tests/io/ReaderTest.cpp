@@ -128,6 +128,22 @@ TEST(ShopReader, ReadsSvgInItsUnitsWithYUp) {
     EXPECT_NEAR(dist(arc->center, {65, 25}), 0.0, 1e-12);
 }
 
+// A curve whose end tangent vanishes (a cusp) or that runs straight: few
+// points, all of the drawn curve held.
+TEST(ShopReader, FlattensCuspsAndStraightCurvesWithFewPoints) {
+    const std::string cases[] = {"M0,0 C10,0 20,10 20,10 L0,10 z", "M0,0 C5,0 15,0 20,0 L20,10 L0,10 z",
+                                 "M0,0 Q10,10 20,0 Q10,5 0,0 z"};
+    for (const std::string& d : cases) {
+        SCOPED_TRACE(d);
+        const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20mm\" viewBox=\"0 0 20 10\"><path d=\"" + d + "\"/></svg>";
+        const ZEL::ShopPart part = ZEL::readSvg(svg, "cusp.svg", {}).parts.at(0);
+        EXPECT_LT(part.outline.outer.size(), 200u);
+        for (const ShopEntity& e : part.entities)
+            for (const Point2& p : samples(e))
+                EXPECT_TRUE(strictlyInside(p, part.outline.outer) || ringDistance(p, part.outline.outer) <= 1e-9);
+    }
+}
+
 TEST(ShopReader, JoinsLooseEndsWithinTheTolerance) {
     // A square of four lines whose last corner misses by 0.004; a circle
     // inside it is a hole, a square inside that circle a part of its own.
