@@ -174,9 +174,10 @@ int writeDrawings(const ZEL::ShopJob& job, const ZEL::NestSolution& solution, co
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"zel-nest: nests the pieces of a strip-packing instance (the benchmark JSON form) into a strip of "
-                 "fixed height, or onto sheets with --sheet, and writes the solution JSON and an SVG picture. "
-                 "Without INSTANCE it nests the built-in instance jakobs1 and writes jakobs1-solution.json and "
+    CLI::App app{"zel-nest: nests the pieces of a strip-packing instance (the benchmark JSON form), or the parts of "
+                 "a job file or of DXF and SVG drawings, into a strip of fixed height, or onto sheets with --sheet, "
+                 "and writes the solution JSON, an SVG picture, and for drawings the nest as DXF and cut SVG. "
+                 "Without INPUT it nests the built-in instance jakobs1 and writes jakobs1-solution.json and "
                  "jakobs1.svg in the current directory.",
                  "zel-nest"};
     std::vector<std::string> inputs, outPaths;
@@ -215,13 +216,13 @@ int main(int argc, char** argv) {
                    "stop each search after this many moves: with it the result depends on the seed and the thread "
                    "count only");
     app.add_option("--seed", seed, "seed of the search (default 1)");
-    app.add_option("--threads", threads, "searches side by side that share their best layout (default 1)")->check(CLI::Range(1u, 256u));
+    app.add_option("--threads", threads, "searches side by side that share their best layout (default 1)")->check(CLI::Range(1u, ZEL::kNestMaxThreads));
     app.add_option("--spacing", spacing, "least gap between two pieces, model units")->check(CLI::Range(0.0, 1e9));
     app.add_option("--sheet", sheet, "nest onto sheets of W x H instead of the strip (or resize the instance's sheet)")
         ->expected(2);
     app.add_option("--sheets", sheetCount, "at most this many sheets (default: the instance's count, or as many as needed)");
     app.add_option("--rows", rows, "cells across the strip or sheet height (default: from the pieces)")
-        ->check(CLI::Range(8u, 4096u));
+        ->check(CLI::Range(ZEL::kNestMinRows, ZEL::kNestMaxRows));
     app.add_flag("--constructive", constructive, "the bottom-left construction only, no improvement search");
     app.add_flag("--quiet", quiet, "no progress lines on stderr");
     try {
@@ -339,10 +340,14 @@ int main(int argc, char** argv) {
                       problem.name.c_str(), solution.placements.size(), solution.piecesWanted, problem.stripHeight,
                       solution.length, 100.0 * solution.density);
     std::cout << summary << "\n";
-    std::snprintf(summary, sizeof summary, "time %.2f s, %u thread(s), seed %llu, %llu moves, cell %.4g",
-                  solution.seconds, threads, static_cast<unsigned long long>(seed),
+    std::snprintf(summary, sizeof summary,
+                  "time %.2f s (first layout after %.2f s), %u thread(s), seed %llu, %llu moves, cell %.4g",
+                  solution.seconds, solution.firstLayoutSeconds, threads, static_cast<unsigned long long>(seed),
                   static_cast<unsigned long long>(solution.iterations), solution.cellSize);
     std::cout << summary << "\n";
+    if (solution.constructionsCut)
+        std::cout << "the time ran out during the constructions: the result starts from the best complete layout "
+                     "made in time\n";
     if (job) std::cout << ZEL::shopSummary(*job) << "\n";
 
     int status = 0;

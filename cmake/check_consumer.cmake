@@ -9,7 +9,9 @@
 #                     run-time path the README gives, and runs it (EXPECT)
 #   INSTALLED_NEST=ON runs the installed bin/zel-nest on its built-in
 #                     instance (constructions only), with no loader path
-#                     set, and checks the solution file it writes
+#                     set, and checks the solution file it writes; checks
+#                     that its manual page is installed and that man finds
+#                     it on the prefix's manual path
 # CXX_COMPILER and CXX_FLAGS are the host's; WERROR is passed on. Everything
 # lives under WORK_DIR, which is removed again.
 cmake_minimum_required(VERSION 3.25)
@@ -105,6 +107,18 @@ if(INSTALLED_NEST)
   file(READ ${solution} solution_text)
   if(NOT solution_text MATCHES "\"placements\"")
     fail("the installed zel-nest wrote no placements:\n${solution_text}")
+  endif()
+  set(page ${prefix}/share/man/man1/zel-nest.1)
+  if(NOT EXISTS ${page})
+    fail("no manual page ${page} installed")
+  endif()
+  find_program(MAN man)
+  if(MAN)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env MANPATH=${prefix}/share/man ${MAN} -w zel-nest
+                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT found STREQUAL page)
+      fail("man -w zel-nest on ${prefix}/share/man gave '${found}' (status ${status}), not ${page}")
+    endif()
   endif()
 endif()
 

@@ -21,10 +21,12 @@ Conventions of the bindings:
 
 import enum
 import os
-from typing import Callable, List, Optional, Sequence, Tuple, Union, overload
+from typing import Any, Callable, List, Optional, Sequence, Tuple, Union, overload
 
 import numpy as np
 import numpy.typing as npt
+
+from . import data as data  # the benchmark instances that come with the package
 
 __version__: str  # the library's version, as ZEL_VERSION
 
@@ -33,6 +35,7 @@ Area = Tuple[Point2, Point2]
 CellLike = Union["Cell", "CellRef", int]
 Run = Tuple[int, "Cell"]
 PathLike = Union[str, bytes, "os.PathLike[str]"]
+ShapeLike = Any  # a shapely Polygon, or an (n, 2) array or sequence of (x, y) points
 
 # ---- enumerations (enum.IntEnum; unnamed numbers are accepted as ints) -----
 
@@ -42,6 +45,9 @@ class ErrorStatus(enum.IntEnum):
     UnsupportedStrategy = 3
 
 class MapStrategy(enum.IntEnum):
+    """Rounding of a model length divided by the resolution value, and the
+    square cell X covers (in units of that value): Round [X-1/2, X+1/2),
+    Floor [X, X+1), Ceil (X-1, X]."""
     Round = 0
     Ceil = 1
     Floor = 2
@@ -536,6 +542,13 @@ class Polygon:
     outer: List[Point2]
     holes: List[List[Point2]]
     def __init__(self, outer: Sequence[Point2] = ..., holes: Sequence[Sequence[Point2]] = ...) -> None: ...
+    @staticmethod
+    def from_shapely(shape: Union["Polygon", ShapeLike]) -> "Polygon":
+        """From a shapely Polygon (exterior and interiors), a zel.Polygon or an
+        (n, 2) array of points. TypeError for other geometries, ValueError for
+        an empty ring."""
+    def to_shapely(self) -> Any:
+        """As a shapely Polygon."""
 
 def rotated(polygon: Polygon, degrees: float) -> Polygon:
     """Turned counter-clockwise about (0, 0)."""
@@ -591,25 +604,45 @@ class Occupancy:
 class NestInputError(ValueError):
     """An instance the engine refuses; the message names the fault."""
 
+class NestProgress:
+    """A progress report of nest: the best result so far."""
+    @property
+    def seconds(self) -> float: ...
+    @property
+    def length(self) -> float: ...
+    @property
+    def density(self) -> float: ...
+    @property
+    def iterations(self) -> int: ...
+
 def nest(instance: Union[PathLike, dict, Sequence[PathLike]], *, time: float = 10.0, seed: int = 1, threads: int = 1,
-         iterations: int = 0, spacing: float = 0.0, rowsAcross: int = 0, improve: bool = True,
-         sheet: Optional[Sequence[float]] = None) -> dict:
-    """Nests a strip-packing instance (a path to its JSON file, or the parsed
-    dict) and returns the solution dict {'instance', 'strip_height',
-    'strip_length', 'density', 'placements': [{'item', 'rotation', 'x', 'y'}]}:
-    each outline rotated by `rotation` degrees about (0, 0), then moved by
-    (x, y), lies in the strip and overlaps no other. time bounds the
-    improvement (seconds); iterations > 0 bounds it in moves, so that a seed
-    gives the same result on every run; threads run independent searches;
-    spacing is the least gap between pieces; rowsAcross the cells across the
-    strip (0: chosen); improve=False keeps the constructive placement;
-    sheet=(width, height[, count]) nests onto fixed sheets instead (the
-    solution then has 'sheet_width', 'sheet_height', 'sheets_used' and
-    'utilisation', and each placement its 'sheet').
+         iterations: int = 0, spacing: Optional[float] = None, rowsAcross: int = 0, improve: bool = True,
+         sheet: Optional[Sequence[float]] = None,
+         progress: Optional[Callable[[NestProgress], object]] = None) -> dict:
+    """Nests a strip-packing instance (a path to its JSON file, or a dict of
+    that form whose items' 'shape' may also be a shapely Polygon, a
+    zel.Polygon or an (n, 2) array of points) and returns the solution dict
+    {'instance', 'strip_height', 'strip_length', 'density', 'placements':
+    [{'item', 'rotation', 'x', 'y'}]}: each outline rotated by `rotation`
+    degrees about (0, 0), then moved by (x, y), lies in the strip and
+    overlaps no other. time (finite, >= 0) bounds the improvement (seconds);
+    iterations > 0 bounds it in moves, so that a seed gives the same result on
+    every run; threads (1 to 256) run searches side by side; spacing is the
+    least gap between pieces (None: the instance's); rowsAcross the cells
+    across the strip (0: chosen, else 8 to 4096); improve=False keeps the
+    constructive placement; sheet=(width, height[, count]) nests onto fixed
+    sheets instead (the solution then has 'sheet_width', 'sheet_height',
+    'sheets_used' and 'utilisation', and each placement its 'sheet').
+    progress is called about once a second with a NestProgress. Ctrl-C or an
+    exception from progress stops the search and is raised with the best
+    layout so far as its `solution` attribute (None when there was none).
     instance may also be a shop job (a job file, or a dict with "parts",
     files relative to the working folder) or DXF/SVG drawings (a path or a
     list of paths, each part demand 1, with sheet=); see job_instance.
     Releases the GIL for the whole search."""
+def placed(instance: Union[PathLike, dict], solution: dict) -> List[Any]:
+    """Each placed piece of the solution as a shapely Polygon in strip or
+    sheet coordinates, in the order of solution['placements']."""
 def defaultInstance() -> dict:
     """The built-in instance of zel-nest (jakobs1)."""
 

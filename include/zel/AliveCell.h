@@ -8,6 +8,9 @@
 
 namespace ZEL {
 
+/// @addtogroup core
+/// @{
+
 /// A point (x, y) in model units with the cell value it contributes when a
 /// grid is rasterised from points.
 class ZEL_API AliveCell {
@@ -15,8 +18,9 @@ public:
     /// Note the order: coordinates first, value last.
     AliveCell(double x, double y, std::uint64_t value) noexcept : m_value(value), m_xLoc(x), m_yLoc(y) {}
 
-    /// Model coordinates of the point.
+    /// Model x coordinate of the point.
     double xLoc() const noexcept { return m_xLoc; }
+    /// Model y coordinate of the point.
     double yLoc() const noexcept { return m_yLoc; }
     /// The value deposited into the cell the point falls in.
     const Cell& value() const noexcept { return m_value; }
@@ -27,6 +31,7 @@ public:
     /// Equal values, and both coordinates within 1e-06 (inclusive). A NaN
     /// coordinate makes the points unequal.
     bool operator==(const AliveCell& other) const noexcept;
+    /// Not equal as operator== decides.
     bool operator!=(const AliveCell& other) const noexcept { return !(*this == other); }
     /// Exact lexicographic order on (x, y, value); unordered (NaN) coordinates
     /// compare false.
@@ -37,5 +42,7 @@ private:
     double m_xLoc;
     double m_yLoc;
 };
+
+/// @}
 
 }  // namespace ZEL

@@ -9,6 +9,9 @@
 
 namespace ZEL {
 
+/// @addtogroup core
+/// @{
+
 /// The content of one grid cell. A cell with no bit set is empty, any other
 /// cell is filled. Trivially copyable: a grid's cells are a dense word array.
 class ZEL_API Cell {
@@ -57,7 +60,9 @@ public:
     /// No bit set (same test as none()).
     bool isEmpty() const noexcept { return m_bits.none(); }
 
+    /// The same 64 bits.
     bool operator==(const Cell& other) const noexcept { return m_bits == other.m_bits; }
+    /// Not the same 64 bits.
     bool operator!=(const Cell& other) const noexcept { return m_bits != other.m_bits; }
     /// Unsigned comparison of the 64-bit values.
     bool operator<(const Cell& other) const noexcept { return val() < other.val(); }
@@ -79,5 +84,7 @@ private:
 
     std::bitset<64> m_bits;
 };
+
+/// @}
 
 }  // namespace ZEL

@@ -15,6 +15,9 @@
 
 namespace ZEL {
 
+/// @addtogroup core
+/// @{
+
 namespace core {
 struct Frame;
 struct Adopt;
@@ -24,15 +27,21 @@ struct Adopt;
 struct DoNotCopyCellValues_t {
     explicit constexpr DoNotCopyCellValues_t() = default;
 };
+/// The tag value: Cellmap(other, DoNotCopyCellValues, fill).
 inline constexpr DoNotCopyCellValues_t DoNotCopyCellValues{};
 
 /// Side flags of padd, negativePadd and trim. Sides are always handled in
 /// this order (before first row, after last row, before first column, after
 /// last column), whatever the order of the bits; other bits are ignored.
+/// This one: before the first row (the side of the smallest y).
 inline constexpr unsigned char kSideBeforeFirstRow = 0x10;
+/// After the last row (the side of the largest y).
 inline constexpr unsigned char kSideAfterLastRow = 0x08;
+/// Before the first column (the side of the smallest x).
 inline constexpr unsigned char kSideBeforeFirstColumn = 0x04;
+/// After the last column (the side of the largest x).
 inline constexpr unsigned char kSideAfterLastColumn = 0x02;
+/// All four sides.
 inline constexpr unsigned char kAllSides = 0x1E;
 
 /// A rectangle of rows() x cols() cells, row-major in one array, standing for
@@ -50,7 +59,8 @@ inline constexpr unsigned char kAllSides = 0x1E;
 /// - getCell and loc check their arguments and throw std::out_of_range
 ///   instead of reading outside the array.
 struct ZEL_API Cellmap {
-    // ---- construction --------------------------------------------------
+    /// @name Construction
+    /// @{
 
     /// rows x cols cells of fill at offsets (0, 0).
     Cellmap(const Resolution& res, std::uint32_t rows, std::uint32_t cols, std::uint64_t fill);
@@ -92,15 +102,20 @@ struct ZEL_API Cellmap {
     Cellmap& operator=(Cellmap&& other) noexcept;
     /// Releases the cells.
     virtual ~Cellmap();
+    /// @}
 
-    // ---- geometry ------------------------------------------------------
+    /// @name Geometry
+    /// @{
 
     /// The cell size and rounding rules the grid was built with.
     const Resolution& res() const noexcept { return m_resolution; }
-    /// Row and column counts, and the global lattice column / row of cell (0, 0).
+    /// Number of rows.
     std::uint32_t rows() const noexcept { return m_rows; }
+    /// Number of columns.
     std::uint32_t cols() const noexcept { return m_cols; }
+    /// The global lattice column of cell (0, 0).
     std::int32_t minXLoc() const noexcept { return m_minXLoc; }
+    /// The global lattice row of cell (0, 0).
     std::int32_t minYLoc() const noexcept { return m_minYLoc; }
     /// One past the last global column (minXLoc + cols).
     std::int32_t maxXLoc() const noexcept;
@@ -110,15 +125,21 @@ struct ZEL_API Cellmap {
     std::int32_t cenXLoc() const noexcept;
     /// minYLoc + rows / 2.
     std::int32_t cenYLoc() const noexcept;
-    /// Model-space origin (lower corner) and lengths of the extent;
-    /// dMin*Loc repeat the origin and dMax*Loc are origin + length.
+    /// Model-space x of the extent's origin (lower corner).
     double xOrigin() const noexcept { return m_xOrigin; }
+    /// Model-space y of the extent's origin (lower corner).
     double yOrigin() const noexcept { return m_yOrigin; }
+    /// xOrigin() again.
     double dMinXLoc() const noexcept { return m_xOrigin; }
+    /// yOrigin() again.
     double dMinYLoc() const noexcept { return m_yOrigin; }
+    /// Model length of the extent along x.
     double xLength() const noexcept { return m_xLength; }
+    /// Model length of the extent along y.
     double yLength() const noexcept { return m_yLength; }
+    /// xOrigin() + xLength().
     double dMaxXLoc() const noexcept { return m_xOrigin + m_xLength; }
+    /// yOrigin() + yLength().
     double dMaxYLoc() const noexcept { return m_yOrigin + m_yLength; }
     /// Model (x, y) of a cell by linear interpolation of the extent:
     /// x = xOrigin + xLength / (cols - 1) * col (xOrigin when cols < 2), y likewise.
@@ -127,15 +148,18 @@ struct ZEL_API Cellmap {
     void minXLoc(std::int32_t v) noexcept;
     /// Moves the grid to row offset v; the y origin moves by (v - old) x value.
     void minYLoc(std::int32_t v) noexcept;
+    /// @}
 
-    // ---- index helpers -------------------------------------------------
+    /// @name Index helpers
+    /// @{
 
     /// row x cols + col, unsigned 32-bit.
     std::uint32_t index(std::uint32_t row, std::uint32_t col) const noexcept { return row * m_cols + col; }
     /// (i / cols, i % cols); throws std::out_of_range for a grid with 0 columns.
     std::pair<std::uint32_t, std::uint32_t> loc(std::uint32_t i) const;
-    /// Always 0: the first row and column of the array.
+    /// Always 0: the first row of the array.
     std::uint32_t firstRowIndex() const noexcept { return 0; }
+    /// Always 0: the first column of the array.
     std::uint32_t firstColIndex() const noexcept { return 0; }
     /// rows - 1 as unsigned (4294967295 for 0 rows).
     std::uint32_t lastRowIndex() const noexcept { return m_rows - 1; }
@@ -143,8 +167,10 @@ struct ZEL_API Cellmap {
     std::uint32_t lastColIndex() const noexcept { return m_cols - 1; }
     /// Length of the cell array.
     std::uint32_t numCells() const noexcept { return static_cast<std::uint32_t>(m_cells.size()); }
+    /// @}
 
-    // ---- cell access ---------------------------------------------------
+    /// @name Cell access
+    /// @{
 
     /// Element i of the cell array; std::out_of_range when i >= numCells().
     Cell& getCell(std::uint32_t i);
@@ -154,18 +180,23 @@ struct ZEL_API Cellmap {
     Cell& getCell(std::uint32_t row, std::uint32_t col);
     /// Cell (row, col), read only; std::out_of_range as above.
     const Cell& getCell(std::uint32_t row, std::uint32_t col) const;
-    /// The cell array in row-major order (empty for a moved-from grid).
+    /// The start of the cell array in row-major order (empty for a moved-from grid).
     std::vector<Cell>::iterator cellBegin() noexcept { return m_cells.begin(); }
+    /// The end of the cell array.
     std::vector<Cell>::iterator cellEnd() noexcept { return m_cells.end(); }
+    /// The start of the cell array, read only.
     std::vector<Cell>::const_iterator cellBegin() const noexcept { return m_cells.begin(); }
+    /// The end of the cell array, read only.
     std::vector<Cell>::const_iterator cellEnd() const noexcept { return m_cells.end(); }
     /// Calls visitor once per cell in array order. An empty visitor throws
     /// std::bad_function_call before any cell is visited.
     void forEachCell(const CellVisitor& visitor);
     /// Read-only form of forEachCell, with the same order and check.
     void forEachCell(const ConstCellVisitor& visitor) const;
+    /// @}
 
-    // ---- whole-grid values (always Success) ----------------------------
+    /// @name Whole-grid values (always Success)
+    /// @{
 
     /// Filled cells become 1, empty cells 0.
     ErrorStatus blackAndWhite();
@@ -177,8 +208,10 @@ struct ZEL_API Cellmap {
     ErrorStatus selectMask(const Cell& mask);
     /// v = 0 unless v holds every bit of mask; a mask of 0 changes nothing.
     ErrorStatus selectOnlyIfMask(const Cell& mask);
+    /// @}
 
-    // ---- counts and tests ----------------------------------------------
+    /// @name Counts and tests
+    /// @{
 
     /// Number of cells sharing a bit with mask.
     int numNonEmptyCells(const Cell& mask) const;
@@ -200,8 +233,10 @@ struct ZEL_API Cellmap {
     /// Appends one AliveCell (cellLoc of the cell, whole value) per filled
     /// cell, row by row; always Success.
     ErrorStatus getAliveCells(AliveCellList& out) const;
+    /// @}
 
-    // ---- padding, trimming, resizing -----------------------------------
+    /// @name Padding, trimming, resizing (family transform)
+    /// @{
 
     /// Adds count rows or columns of fill on each chosen side; the offsets and
     /// origin move outwards for the sides before row 0 and column 0. Throws
@@ -242,8 +277,10 @@ struct ZEL_API Cellmap {
     /// std::length_error, unchanged, when a scaled length needs more lines
     /// than apply can count or the result would exceed 32-bit counts.
     bool reSize(double xFactor, double yFactor);
+    /// @}
 
-    // ---- orientation and windows ---------------------------------------
+    /// @name Orientation and windows (family transform)
+    /// @{
 
     /// Reverses the row order (true) or every row (false) in place. Throws
     /// std::out_of_range "invalid vector subscript" for a grid whose counts
@@ -270,8 +307,10 @@ struct ZEL_API Cellmap {
     /// order or beyond the grid, or when this grid's cells were moved away.
     CellmapPtr slice(std::uint32_t rowBegin, std::uint32_t rowEnd, std::uint32_t colBegin,
                      std::uint32_t colEnd) const;
+    /// @}
 
-    // ---- selections and neighbourhoods ---------------------------------
+    /// @name Selections and neighbourhoods (family placement)
+    /// @{
 
     /// References to the cells of one row; empty when row >= rows().
     CellRefList getRow(std::uint32_t row);
@@ -296,8 +335,10 @@ struct ZEL_API Cellmap {
     /// Rows 0 .. rows-2 holding a cell that shares a bit with mask (the last
     /// row is never examined).
     int numNonEmptyRows(const Cell& mask) const;
+    /// @}
 
-    // ---- free space and fit search -------------------------------------
+    /// @name Free space and fit search (family placement)
+    /// @{
 
     /// Marks, in place, the empty cells of gaps too small for a part of
     /// partRows x partCols cells. First every horizontal run of empty cells
@@ -334,18 +375,19 @@ struct ZEL_API Cellmap {
     /// Allocates nothing.
     bool getFirstCellLocation(const Cell& value, NestCorner corner, NestDirection direction,
                               std::uint32_t& row, std::uint32_t& col) const;
+    /// @}
 
 protected:
-    Resolution m_resolution;
-    std::uint32_t m_rows;
-    std::uint32_t m_cols;
-    std::int32_t m_minXLoc;
-    std::int32_t m_minYLoc;
-    double m_xOrigin;
-    double m_yOrigin;
-    double m_xLength;
-    double m_yLength;
-    std::vector<Cell> m_cells;
+    Resolution m_resolution;    ///< res()
+    std::uint32_t m_rows;       ///< rows()
+    std::uint32_t m_cols;       ///< cols()
+    std::int32_t m_minXLoc;     ///< minXLoc()
+    std::int32_t m_minYLoc;     ///< minYLoc()
+    double m_xOrigin;           ///< xOrigin()
+    double m_yOrigin;           ///< yOrigin()
+    double m_xLength;           ///< xLength()
+    double m_yLength;           ///< yLength()
+    std::vector<Cell> m_cells;  ///< The cells, row-major; rows() x cols() of them unless moved away.
 
 private:
     friend struct core::Adopt;
@@ -357,5 +399,7 @@ private:
     void createCellmapFromAliveCells(const AliveCellList& points, bool countPoints);
     void reset() noexcept;
 };
+
+/// @}
 
 }  // namespace ZEL

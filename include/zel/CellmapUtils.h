@@ -14,6 +14,9 @@
 
 namespace ZEL {
 
+/// @addtogroup analysis
+/// @{
+
 /// Stateless operations on grids passed by handle. Unless stated otherwise a
 /// grid is usable when its handle is non-empty and it has cells, rows and
 /// columns; an unusable grid gives ErrorStatus::Failure before anything is
@@ -23,13 +26,14 @@ class ZEL_API CellmapUtils {
 public:
     /// Value rule of a circular structuring element.
     enum class CircularStructuralElementType : std::uint32_t {
-        Uniform = 0,
-        Graded = 1,
-        UniformSigned = 2,
-        GradedSigned = 3,
+        Uniform = 0,        ///< Inside cells hold value, outside cells 0.
+        Graded = 1,         ///< Inside cells hold value - floor(d), outside cells 0.
+        UniformSigned = 2,  ///< Inside cells hold value, outside cells -value (two's complement).
+        GradedSigned = 3,   ///< Every cell holds value - floor(d), negative outside.
     };
 
-    // ---- points and areas ----------------------------------------------
+    /// @name Points and areas
+    /// @{
 
     /// Appends AliveCell(x, y, value) to list.
     static void addAliveCell(AliveCellList& list, double x, double y, std::uint64_t value);
@@ -37,8 +41,10 @@ public:
     /// with grid's cells copied where the two overlap in the lattice. An empty
     /// handle for an unusable grid; a 0 x 0 grid when the area is too large.
     static CellmapPtr getCellmapForArea(const CellmapPtr& grid, const Area& area);
+    /// @}
 
-    // ---- transpose, wrap, unwrap ---------------------------------------
+    /// @name Transpose, wrap, unwrap (family transform)
+    /// @{
 
     /// result = C x R grid with cell (j, i) = source (i, j), at offsets
     /// (minXLoc, minYLoc - C), built from sizes at the source's resolution.
@@ -54,8 +60,10 @@ public:
     /// into its radius row over the columns around its angle. Throws
     /// std::length_error, result untouched, when the strip exceeds 32 bits.
     static ErrorStatus unwrap(const CellmapPtr& source, CellmapPtr& result, bool useLongerSide);
+    /// @}
 
-    // ---- structuring elements ------------------------------------------
+    /// @name Structuring elements (family morphology)
+    /// @{
 
     /// A rows x cols elliptical element with centre (rows / 2, cols / 2) whose
     /// cells follow type (values above 3 as GradedSigned); a cell is inside
@@ -68,19 +76,21 @@ public:
     /// The same with rows = cols = size.
     static ErrorStatus makeCircularStructuralElement(const Resolution& res, std::uint32_t size, std::uint64_t value,
                                                      CircularStructuralElementType type, StructuringElementPtr& out);
+    /// @}
 
-    // ---- alignment and comparison --------------------------------------
-    //
-    // Here "usable" also requires the cell array to hold exactly rows x cols
-    // cells; a grid whose counts disagree with its array is refused like one
-    // without cells. The functions that pad by model distance (all but
-    // makeCenterSame and isOverlapping) also refuse, with Failure and nothing
-    // changed, a grid whose origin, lengths or far edges are not finite or
-    // whose resolution value is not finite and positive, and a pair whose
-    // common extent spans more than a double holds: padding towards such an
-    // extent has no meaningful size. An extent that needs more lines than
-    // apply can count, or more than 2^32 - 1 cells, throws std::length_error
-    // from the padding, with the inputs unchanged.
+    /// @name Alignment and comparison
+    ///
+    /// Here "usable" also requires the cell array to hold exactly rows x cols
+    /// cells; a grid whose counts disagree with its array is refused like one
+    /// without cells. The functions that pad by model distance (all but
+    /// makeCenterSame and isOverlapping) also refuse, with Failure and nothing
+    /// changed, a grid whose origin, lengths or far edges are not finite or
+    /// whose resolution value is not finite and positive, and a pair whose
+    /// common extent spans more than a double holds: padding towards such an
+    /// extent has no meaningful size. An extent that needs more lines than
+    /// apply can count, or more than 2^32 - 1 cells, throws std::length_error
+    /// from the padding, with the inputs unchanged.
+    /// @{
 
     /// Moves `moved` so that its lattice centre equals that of `reference`
     /// (offsets and origin only; resolutions are not compared).
@@ -128,8 +138,10 @@ public:
     /// position. Failure, flag untouched, when they differ in column offset,
     /// columns or rows.
     static ErrorStatus isOverlapping(CellmapPtr& first, CellmapPtr& second, bool& overlapping);
+    /// @}
 
-    // ---- symmetry ------------------------------------------------------
+    /// @name Symmetry
+    /// @{
 
     /// Mirror symmetry across the horizontal middle line (one-cell tolerance,
     /// top byte ignored); difference marks failed pairs with bit 0. With
@@ -143,10 +155,12 @@ public:
     /// symmetry = 1 (horizontal) | 2 (vertical); difference = a blank map.
     static ErrorStatus isSymmetric(CellmapPtr grid, unsigned char& symmetry, CellmapPtr& difference,
                                    bool stopAtFirstDifference);
+    /// @}
 
-    // ---- sections ------------------------------------------------------
-    // These never change the source. A source whose cells were moved away
-    // (counts kept, no cell array) is unusable like one with 0 rows or columns.
+    /// @name Sections
+    /// These never change the source. A source whose cells were moved away
+    /// (counts kept, no cell array) is unusable like one with 0 rows or columns.
+    /// @{
 
     /// Appends one (count, value) run per maximal stretch of equal 64-bit
     /// values in row-major order; runs continue across row ends, so the counts
@@ -187,12 +201,14 @@ public:
     /// counts. A source without filled cells appends nothing; nothing is
     /// appended when an allocation fails.
     static ErrorStatus splitIntoUniqueCellmaps(const CellmapPtr& source, std::vector<CellmapPtr>& grids);
+    /// @}
 
-    // ---- connectivity, convex fill, edges ------------------------------
-    // A cell is filled when any bit is set. The first and last filled cell of
-    // an empty row or column both count as index 0. The in-place forms work on
-    // the grid behind the handle and never replace the handle; on Failure
-    // (unusable grid, moved-from cells included) nothing changes.
+    /// @name Connectivity, convex fill, edges
+    /// A cell is filled when any bit is set. The first and last filled cell of
+    /// an empty row or column both count as index 0. The in-place forms work on
+    /// the grid behind the handle and never replace the handle; on Failure
+    /// (unusable grid, moved-from cells included) nothing changes.
+    /// @{
 
     /// labels = a grid of the source's geometry whose filled cells hold the
     /// number of their 8-connected piece as a whole 64-bit value, empty cells
@@ -225,8 +241,10 @@ public:
     /// Keeps a filled cell only when it is the first or last filled cell of its
     /// row or of its column (spans of the grid as passed); empties all others.
     static ErrorStatus isolateEdgeCellsOfConvexCellmap(CellmapPtr& grid);
+    /// @}
 
-    // ---- circularity ---------------------------------------------------
+    /// @name Circularity
+    /// @{
 
     /// Scores the shape's bounding box, convex-filled, against the inscribed
     /// ellipse (100 = perfect) and sorts an accepted circle (score > 94) into
@@ -245,8 +263,10 @@ public:
     static ErrorStatus isCircular(const CellmapPtr& cellmap, bool& isCircle, double& score,
                                   CircularCheckTolarance& tolerance, CircularCheckLogic logic,
                                   const Cell& everyCellMask, const Cell& singleCellMask);
+    /// @}
 
-    // ---- merging -------------------------------------------------------
+    /// @name Merging
+    /// @{
 
     /// A new grid over the union of the model extents, at the first grid's
     /// resolution, with every cell ORed in at its model position. An empty
@@ -269,6 +289,9 @@ public:
     /// nothing merged, when the padded grids differ in column offset, columns
     /// or rows; Failure, nothing changed, for the grids makeOriginSame refuses.
     static ErrorStatus mergeCellmaps(CellmapPtr& target, const CellmapPtr& source);
+    /// @}
 };
+
+/// @}
 
 }  // namespace ZEL

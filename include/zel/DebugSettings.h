@@ -9,11 +9,14 @@
 
 namespace ZEL {
 
+/// @addtogroup diagnostics
+/// @{
+
 /// One colour, three 8-bit channels in this order and nothing else.
 struct RGB {
-    std::uint8_t red;
-    std::uint8_t green;
-    std::uint8_t blue;
+    std::uint8_t red;    ///< Red, 0 to 255.
+    std::uint8_t green;  ///< Green, 0 to 255.
+    std::uint8_t blue;   ///< Blue, 0 to 255.
 };
 static_assert(sizeof(RGB) == 3, "RGB is three bytes");
 
@@ -38,5 +41,7 @@ private:
     static const std::string m_cellmapDumpPath;
     static const RGB m_emptyCellColour;
 };
+
+/// @}
 
 }  // namespace ZEL

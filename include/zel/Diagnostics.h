@@ -10,6 +10,9 @@
 
 namespace ZEL {
 
+/// @addtogroup diagnostics
+/// @{
+
 /// Upper-case hexadecimal without prefix or leading zeros ("0" for zero).
 ZEL_API std::string to_Hex(const Cell& cell);
 /// The value read as a signed 64-bit integer, in decimal.
@@ -65,5 +68,7 @@ ZEL_API bool dumpHeatmap(const Cellmap& cellmap, const std::string& name, const 
 /// False for an empty handle; otherwise as the overload above.
 ZEL_API bool dumpHeatmap(const CellmapPtr& cellmap, const std::string& name, CellValueFunction heat,
                          bool exactName);
+
+/// @}
 
 }  // namespace ZEL

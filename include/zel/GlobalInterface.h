@@ -5,6 +5,9 @@
 
 namespace ZEL {
 
+/// @addtogroup core
+/// @{
+
 /// At most one instance is registered at a time. The registry is one atomic
 /// pointer (no lock): threads may construct and query concurrently, and of
 /// constructions racing for an empty registry exactly one registers, the
@@ -23,5 +26,7 @@ public:
     /// The registered instance, or nullptr. Never creates one.
     static GlobalInterface* get() noexcept;
 };
+
+/// @}
 
 }  // namespace ZEL

@@ -13,26 +13,40 @@
 
 #include <zel/Polygon.h>
 
+/// Usage: nest an instance file for ten seconds and write its solution.
+///
+///     const ZEL::NestProblem problem = ZEL::parseInstance(text);  // NestInputError on bad input
+///     ZEL::NestOptions options;
+///     options.timeLimit = 10.0;
+///     options.progress = [](const ZEL::NestProgress& p) { std::cerr << p.density << "\n"; };
+///     const ZEL::NestSolution solution = ZEL::nest(problem, options);
+///     std::ofstream("solution.json") << ZEL::solutionJson(problem, solution);
+///
+/// With options.maxIterations set (and timeLimit 0) the placements are the
+/// same on every run and machine for a seed and thread count.
 namespace ZEL {
+
+/// @addtogroup nest
+/// @{
 
 /// One piece type: its outline in its own model coordinates (holes allowed),
 /// how many copies to place, and the rotations (degrees, counter-clockwise
 /// about (0, 0)) it may take. No mirroring.
 struct NestItem {
-    std::uint32_t id = 0;
-    Polygon shape;
-    std::uint32_t demand = 1;
-    std::vector<double> rotations{0.0};
+    std::uint32_t id = 0;                ///< The item's number, as placements name it.
+    Polygon shape;                       ///< The outline, in the item's own coordinates.
+    std::uint32_t demand = 1;            ///< Copies to place.
+    std::vector<double> rotations{0.0};  ///< Allowed rotations, degrees counter-clockwise about (0, 0).
 };
 
 /// A fixed sheet of width x height with defects (polygons in sheet
 /// coordinates that no piece may overlap). Sheets are identical; count 0
 /// means as many as the pieces need.
 struct NestSheet {
-    double width = 0.0;
-    double height = 0.0;
-    std::vector<Polygon> defects;
-    std::uint32_t count = 0;
+    double width = 0.0;             ///< Sheet width (x), model units.
+    double height = 0.0;            ///< Sheet height (y), model units.
+    std::vector<Polygon> defects;   ///< Regions no piece may overlap, in sheet coordinates.
+    std::uint32_t count = 0;        ///< Most sheets to use; 0: as many as needed.
 };
 
 /// The problem. Strip form (no sheet): every piece goes into the strip
@@ -41,32 +55,32 @@ struct NestSheet {
 /// between two pieces; pieces may touch the strip or sheet edge, and keep
 /// half the spacing from defects.
 struct NestProblem {
-    std::string name;
-    double stripHeight = 0.0;
-    std::vector<NestItem> items;
-    double spacing = 0.0;
-    std::optional<NestSheet> sheet;
+    std::string name;                ///< The instance's name, as the outputs give it.
+    double stripHeight = 0.0;        ///< Height of the strip (the strip form).
+    std::vector<NestItem> items;     ///< The piece types.
+    double spacing = 0.0;            ///< Least gap between two pieces, model units.
+    std::optional<NestSheet> sheet;  ///< The sheet form's sheet; empty for the strip form.
 };
 
 /// A piece as placed: its outline rotated by rotation degrees about (0, 0),
 /// then translated by (x, y); sheet is the 0-based sheet index (0 in the
 /// strip form).
 struct NestPlacement {
-    std::uint32_t item = 0;
-    double rotation = 0.0;
-    double x = 0.0;
-    double y = 0.0;
-    std::uint32_t sheet = 0;
+    std::uint32_t item = 0;   ///< The NestItem::id placed.
+    double rotation = 0.0;    ///< Its rotation, degrees counter-clockwise about (0, 0).
+    double x = 0.0;           ///< Translation along x after the rotation.
+    double y = 0.0;           ///< Translation along y after the rotation.
+    std::uint32_t sheet = 0;  ///< 0-based sheet index (0 in the strip form).
 };
 
 /// A progress report: the best result so far, delivered about once a second
 /// from a reporting thread of nest() (one call at a time, never after nest()
 /// returns).
 struct NestProgress {
-    double seconds = 0.0;
-    double length = 0.0;
-    double density = 0.0;
-    std::uint64_t iterations = 0;
+    double seconds = 0.0;          ///< Wall time since nest() started.
+    double length = 0.0;           ///< Best strip length so far.
+    double density = 0.0;          ///< Its density, 0 to 1.
+    std::uint64_t iterations = 0;  ///< Moves made when that layout was found.
 };
 
 /// How to search. The result is a function of (problem, options) alone when
@@ -86,6 +100,7 @@ struct NestOptions {
     /// Bound on improvement moves per search (0: unbounded, then timeLimit
     /// must be positive or the improvement phase is skipped).
     std::uint64_t maxIterations = 0;
+    /// Seed of the search's random choices.
     std::uint64_t seed = 1;
     /// Searches run side by side, seeds derived from seed. In the strip
     /// form they meet every few hundred moves (the same moves on every run)
@@ -108,15 +123,23 @@ struct NestOptions {
 /// area over length x height, or over the used sheets' area), and what the
 /// search did.
 struct NestSolution {
-    std::vector<NestPlacement> placements;
-    std::uint32_t piecesWanted = 0;
-    double length = 0.0;
-    double density = 0.0;
-    std::uint32_t sheetsUsed = 0;
+    std::vector<NestPlacement> placements;  ///< One per placed piece.
+    std::uint32_t piecesWanted = 0;         ///< Pieces the problem asks for (the demands added up).
+    double length = 0.0;                    ///< Strip length (the strip form).
+    double density = 0.0;                   ///< Piece area over the strip's or the used sheets' area, 0 to 1.
+    std::uint32_t sheetsUsed = 0;           ///< Sheets holding a piece (the sheet form).
+    /// Cell size of the search's first lattice (later ones are a half or a
+    /// quarter of it).
     double cellSize = 0.0;
-    std::uint64_t iterations = 0;
-    double seconds = 0.0;
-    double constructiveLength = 0.0;
+    std::uint64_t iterations = 0;           ///< Improvement moves made.
+    double seconds = 0.0;                   ///< Wall time of nest().
+    double constructiveLength = 0.0;        ///< Strip length of the best construction, before the search.
+    /// Seconds from the call to the first complete layout.
+    double firstLayoutSeconds = 0.0;
+    /// True when the time budget ended before every construction was made:
+    /// the result then starts from the best complete layout made in time
+    /// (the first construction always completes, whatever the budget).
+    bool constructionsCut = false;
 };
 
 /// Raised by validateProblem, readInstance and nest for input they refuse;
@@ -126,22 +149,39 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// Largest demand of one item, and of all items together, that the engine
-/// accepts.
+/// Largest demand of one item that the engine accepts.
 inline constexpr std::uint32_t kNestMaxDemand = 10000;
+/// Largest number of pieces, all items together, that the engine accepts.
 inline constexpr std::uint32_t kNestMaxPieces = 100000;
-/// Largest absolute coordinate accepted, and most points in one ring.
+/// Largest absolute coordinate accepted.
 inline constexpr double kNestMaxCoordinate = 1e9;
+/// Most points in one ring.
 inline constexpr std::size_t kNestMaxRingPoints = 10000;
 
+/// Most NestOptions::threads the front ends (zel-nest, the Python module)
+/// accept.
+inline constexpr unsigned kNestMaxThreads = 256;
+/// Fewest NestOptions::rowsAcross other than 0 the front ends accept.
+inline constexpr std::uint32_t kNestMinRows = 8;
+/// Most NestOptions::rowsAcross the front ends accept.
+inline constexpr std::uint32_t kNestMaxRows = 4096;
+
 /// Checks everything nest() relies on, cheaply and before any search: a
-/// positive finite strip height (or sheet size), at least one item, per
-/// item a demand in [1, kNestMaxDemand] (and kNestMaxPieces in all), a
-/// non-empty list of finite rotations, rings of at least 3 distinct points
-/// with finite coordinates within kNestMaxCoordinate, no self-crossing,
-/// positive area, holes inside the outline, and a rotation in which the
-/// piece fits the strip height (or the sheet). Throws NestInputError naming
-/// the item and the fault. O(points^2) per ring for the crossing test.
+/// positive finite strip height (or sheet size), a spacing from 0 to
+/// kNestMaxCoordinate, at least one item, distinct item ids, per item a
+/// demand in [1, kNestMaxDemand] (and kNestMaxPieces in all), a non-empty
+/// list of finite rotations, rings of at most kNestMaxRingPoints points and
+/// at least 3 distinct ones with finite coordinates within
+/// kNestMaxCoordinate, no self-crossing, positive area, holes inside the
+/// outline, and a rotation in which the piece's box fits the strip height
+/// (or the sheet). Throws NestInputError naming the item and the fault.
+/// O(points^2) per ring for the crossing test.
+///
+/// It does not check what only the lattice can tell: whether a piece that
+/// fits by its box still fits once its cells are grown by the spacing (nest()
+/// refuses that with NestInputError before the search), holes that overlap
+/// each other, or defects that cover a whole sheet (then nothing is
+/// placed).
 void validateProblem(const NestProblem& problem);
 
 /// Nests the pieces: validates (NestInputError), builds constructive
@@ -174,6 +214,7 @@ NestProblem parseInstance(const std::string& text);
 /// changes on an instance as read; a field left empty keeps the instance's
 /// value.
 struct NestOverrides {
+    /// Least gap between two pieces, instead of the instance's.
     std::optional<double> spacing;
     /// Sheet width and height: turns a strip instance into the sheet form,
     /// or resizes the instance's sheet (its defects and count kept).
@@ -190,9 +231,14 @@ struct NestOverrides {
 /// sheet.
 NestProblem parseInstance(const std::string& text, const NestOverrides& overrides);
 
-/// The solution JSON: {"instance", "strip_height", "strip_length",
-/// "density", "placements": [{"item", "rotation", "x", "y"}]} (with
-/// "sheet" per placement and "sheets_used" in the sheet form).
+/// The solution JSON, keys in this order: strip form {"instance",
+/// "strip_height", "strip_length", "density", "placements": [{"item",
+/// "rotation", "x", "y"}], "search"}; sheet form {"instance",
+/// "sheet_width", "sheet_height", "sheets_used", "utilisation",
+/// "placements": [{"item", "rotation", "x", "y", "sheet"}], "search"}.
+/// "search" holds {"moves", "cell_size", "constructions_cut"} as in
+/// NestSolution (no wall times, so that a run bounded by moves writes the
+/// same file every time).
 std::string solutionJson(const NestProblem& problem, const NestSolution& solution);
 
 /// An SVG picture of the exact outlines as placed: the strip (or each used
@@ -203,5 +249,7 @@ std::string solutionSvg(const NestProblem& problem, const NestSolution& solution
 /// The built-in default instance of zel-nest (the benchmark instance
 /// "jakobs1") as JSON text.
 const std::string& defaultInstanceJson();
+
+/// @}
 
 }  // namespace ZEL

@@ -10,7 +10,21 @@
 #include <zel/Resolution.h>
 #include <zel/Types.h>
 
+// Usage: stamp the parts already placed, then ask where the next one fits.
+//
+//     const Resolution res(1.0, MapStrategy::Floor, BBoxStrategy::Default);
+//     Occupancy sheet(Cellmap(res, 100u, 200u, 0u), std::bitset<64>(1));
+//     const PartMask part(*rasterisePolygon(res, outline, 1), std::bitset<64>(1));
+//     std::uint32_t row = 0, col = 0;
+//     if (sheet.firstFit(part, NestCorner::FirstRowFirstColumn, NestDirection::ColumnByColumn, row, col))
+//         sheet.stamp(part, row, col);  // the part's cells are now taken
+//
+// The fit is exact for the whole part, not its box: a part fits where none
+// of its cells meets an occupied one.
 namespace ZEL {
+
+/// @addtogroup geometry
+/// @{
 
 /// One orientation of a part as packed bits: row-major, 64 cells a word,
 /// each row starting on a fresh word. Cell (0, 0) is the part grid's first
@@ -23,11 +37,13 @@ public:
     /// 0 x 0, which is placed nowhere (see Occupancy). Linear in the cells.
     PartMask(const Cellmap& part, const std::bitset<64>& mask);
 
-    /// Row and column counts of the part's box.
+    /// Row count of the part's box.
     std::uint32_t rows() const noexcept { return m_rows; }
+    /// Column count of the part's box.
     std::uint32_t cols() const noexcept { return m_cols; }
-    /// Lattice column / row of cell (0, 0), as the part grid's minXLoc / minYLoc.
+    /// Lattice column of cell (0, 0), as the part grid's minXLoc.
     std::int32_t minXLoc() const noexcept { return m_minXLoc; }
+    /// Lattice row of cell (0, 0), as the part grid's minYLoc.
     std::int32_t minYLoc() const noexcept { return m_minYLoc; }
     /// Whether cell (row, col) belongs to the part; false outside the box.
     bool test(std::uint32_t row, std::uint32_t col) const noexcept;
@@ -37,6 +53,7 @@ public:
     /// Cells for the part's rows one after the other, words() words each;
     /// bit c % 64 of word c / 64 is column c, bits past the last column 0.
     const std::vector<std::uint64_t>& bits() const noexcept { return m_bits; }
+    /// Words per row of bits(): (cols() + 63) / 64.
     std::uint32_t words() const noexcept { return m_words; }
 
 private:
@@ -97,7 +114,9 @@ public:
     /// Linear in the cells.
     Occupancy(const Cellmap& sheet, const std::bitset<64>& mask);
 
+    /// Row count of the sheet.
     std::uint32_t rows() const noexcept { return m_rows; }
+    /// Column count of the sheet.
     std::uint32_t cols() const noexcept { return m_cols; }
     /// Whether sheet cell (row, col) is occupied; false outside the sheet.
     bool test(std::uint32_t row, std::uint32_t col) const noexcept;
@@ -139,6 +158,15 @@ public:
     bool firstFit(const PartMask& part, NestCorner corner, NestDirection direction, std::uint32_t& row,
                   std::uint32_t& col) const;
 
+    /// The first fit of firstFit(part, FirstRowFirstColumn, ColumnByColumn,
+    /// ...) among the places whose column lies in [fromCol, toCol] (toCol
+    /// beyond the last place is taken as the last): a search that knows
+    /// where a fit can start, or a strip narrower than the sheet, pays for
+    /// those columns only. False, row and col untouched, when none fits
+    /// there or fromCol > toCol. Exact; cost proportional to the columns
+    /// searched plus the part's width, times its rows and probes.
+    bool firstFitInColumns(const PartMask& part, std::uint32_t fromCol, std::uint32_t toCol, std::uint32_t& row,
+                           std::uint32_t& col) const;
     /// Sets the part's cells at (row, col) occupied. Part cells outside the
     /// sheet are skipped (nothing outside is written). O(part rows x part words).
     void stamp(const PartMask& part, std::uint32_t row, std::uint32_t col) noexcept;
@@ -163,6 +191,9 @@ public:
     Point2 placementShift(const PartMask& part, std::uint32_t row, std::uint32_t col) const noexcept;
 
 private:
+    bool firstFitByColumns(const PartMask& part, bool rowsDown, bool colsDown, std::uint64_t fromCol,
+                           std::uint64_t toCol, std::uint32_t& row, std::uint32_t& col) const;
+
     Resolution m_res;
     std::uint32_t m_rows = 0;
     std::uint32_t m_cols = 0;
@@ -175,5 +206,7 @@ private:
     double m_yStep = 0.0;
     std::vector<std::uint64_t> m_bits;
 };
+
+/// @}
 
 }  // namespace ZEL

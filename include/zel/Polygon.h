@@ -11,14 +11,17 @@
 
 namespace ZEL {
 
+/// @addtogroup geometry
+/// @{
+
 /// A polygon in model units: one outer ring and any number of holes. Rings
 /// may be closed (last point repeating the first) or not, in either winding.
 /// The covered region is the even-odd region of all rings together, which for
 /// holes lying inside the outer ring and rings that do not cross is the outer
 /// ring minus the holes.
 struct Polygon {
-    std::vector<Point2> outer;
-    std::vector<std::vector<Point2>> holes;
+    std::vector<Point2> outer;               ///< The outer ring.
+    std::vector<std::vector<Point2>> holes;  ///< The holes, one ring each.
 };
 
 /// The polygon turned counter-clockwise by `degrees` about (0, 0). Whole
@@ -80,5 +83,7 @@ ZEL_API Area bounds(const Polygon& polygon);
 /// Cost: one scanline pass, linear in the box's cells plus the edges and the
 /// cell rows they cross (no per-cell polygon test); edges are sorted once.
 ZEL_API CellmapPtr rasterisePolygon(const Resolution& res, const Polygon& polygon, std::uint64_t value);
+
+/// @}
 
 }  // namespace ZEL

@@ -5,6 +5,9 @@
 
 namespace ZEL {
 
+/// @addtogroup core
+/// @{
+
 /// Side length of one square cell in model units, with the rounding rule
 /// (MapStrategy) and a stored bounding-box choice (BBoxStrategy).
 class ZEL_API Resolution {
@@ -13,9 +16,11 @@ public:
     Resolution(double value, MapStrategy mapStrategy, BBoxStrategy bboxStrategy) noexcept
         : m_value(value), m_mapStrategy(mapStrategy), m_bboxStrategy(bboxStrategy) {}
 
-    /// Model length of one cell side, and the two rounding rules.
+    /// Model length of one cell side.
     double value() const noexcept { return m_value; }
+    /// The rounding rule of apply().
     MapStrategy mapStrategy() const noexcept { return m_mapStrategy; }
+    /// The stored bounding-box choice.
     BBoxStrategy bboxStrategy() const noexcept { return m_bboxStrategy; }
 
     /// Number of cells a model length maps to: length / value, rounded by the
@@ -34,5 +39,7 @@ private:
     MapStrategy m_mapStrategy;
     BBoxStrategy m_bboxStrategy;
 };
+
+/// @}
 
 }  // namespace ZEL

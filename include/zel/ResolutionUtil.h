@@ -7,11 +7,17 @@
 
 namespace ZEL {
 
+/// @addtogroup core
+/// @{
+
 /// Static helpers that pick a cell size for an area of the model plane.
 class ZEL_API ResolutionUtil {
 public:
+    /// Cells along the longer side for CellSize::Fine.
     static constexpr std::uint64_t kMaximumRowsOrColumnsInFineCellmap = 1024;
+    /// Cells along the longer side for CellSize::Optimal.
     static constexpr std::uint64_t kMaximumRowsOrColumnsInOptimalCellmap = 512;
+    /// Cells along the longer side for CellSize::Coarse.
     static constexpr std::uint64_t kMaximumRowsOrColumnsInCoarseCellmap = 256;
 
     /// The longer side of the area (corners in either order) divided by the
@@ -25,5 +31,7 @@ public:
     /// Then as the single-area form.
     static double calculateResolution(const AreaList& areas, bool largestOnly, CellSize size);
 };
+
+/// @}
 
 }  // namespace ZEL

@@ -9,6 +9,9 @@
 
 namespace ZEL {
 
+/// @addtogroup morphology
+/// @{
+
 /// A Cellmap that records a centre cell. The centre may lie outside the grid;
 /// any pair of values is stored unchanged.
 struct ZEL_API StructuringElement : public Cellmap {
@@ -25,25 +28,30 @@ struct ZEL_API StructuringElement : public Cellmap {
     /// Copy / move assignment of every field and the centre (a move takes
     /// over the cells).
     StructuringElement& operator=(const StructuringElement& other);
+    /// Move assignment: every field and the centre; the cells taken over.
     StructuringElement& operator=(StructuringElement&& other) noexcept;
     /// Releases the cells.
     ~StructuringElement() override;
 
-    /// The centre cell's row and column (may lie outside the grid).
+    /// The centre cell's row (may lie outside the grid).
     std::uint32_t getSECen_Row() const noexcept { return m_seCenRow; }
+    /// The centre cell's column (may lie outside the grid).
     std::uint32_t getSECen_Col() const noexcept { return m_seCenCol; }
     /// Sets both coordinates; row first.
     void setSECen(std::uint32_t row, std::uint32_t col) noexcept {
         m_seCenRow = row;
         m_seCenCol = col;
     }
-    /// Set one coordinate of the centre.
+    /// Sets the centre's row.
     void setSECen_Row(std::uint32_t row) noexcept { m_seCenRow = row; }
+    /// Sets the centre's column.
     void setSECen_Col(std::uint32_t col) noexcept { m_seCenCol = col; }
 
 protected:
-    std::uint32_t m_seCenCol;
-    std::uint32_t m_seCenRow;
+    std::uint32_t m_seCenCol;  ///< getSECen_Col()
+    std::uint32_t m_seCenRow;  ///< getSECen_Row()
 };
+
+/// @}
 
 }  // namespace ZEL

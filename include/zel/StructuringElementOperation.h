@@ -10,6 +10,9 @@
 
 namespace ZEL {
 
+/// @addtogroup morphology
+/// @{
+
 /// Named cell operations for the callables of a StructuringElementOperation.
 /// They compute what their names say, like any lambda would; but when both
 /// callables of an operation hold one of these types (passed as the objects
@@ -19,18 +22,22 @@ namespace ZEL {
 /// word-parallel passes instead of two calls per element cell, with results
 /// equal bit for bit. A dilation is apply = CellAnd, accumulate = CellOr.
 struct CellAnd {
+    /// a AND b.
     Cell operator()(Cell a, Cell b) const noexcept { return Cell(a.val() & b.val()); }
 };
 /// a OR b.
 struct CellOr {
+    /// a OR b.
     Cell operator()(Cell a, Cell b) const noexcept { return Cell(a.val() | b.val()); }
 };
 /// a XOR b.
 struct CellXor {
+    /// a XOR b.
     Cell operator()(Cell a, Cell b) const noexcept { return Cell(a.val() ^ b.val()); }
 };
 /// a AND NOT b (the bits of a that b does not hold).
 struct CellAndNot {
+    /// a AND NOT b.
     Cell operator()(Cell a, Cell b) const noexcept { return Cell(a.val() & ~b.val()); }
 };
 
@@ -56,8 +63,12 @@ struct ZEL_API StructuringElementOperation : public Cellmap {
     /// Takes over the cells and both callables; other keeps its other fields
     /// and is left with no cells and two empty callables.
     StructuringElementOperation(StructuringElementOperation&& other) noexcept;
+    /// Copies grid, cells, centre and both callables; the copy is made in
+    /// full first, so when it throws *this is unchanged.
     StructuringElementOperation& operator=(const StructuringElementOperation& other);
+    /// Takes over the cells and both callables, as the move constructor.
     StructuringElementOperation& operator=(StructuringElementOperation&& other) noexcept;
+    /// Releases the cells and the callables.
     ~StructuringElementOperation() override;
 
     /// p_k = apply(window[k], element cell k) for every entry first, then
@@ -98,6 +109,7 @@ struct ZEL_API StructuringElementOperation : public Cellmap {
     /// concurrently. An empty runner is the plain form.
     ErrorStatus diff(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out,
                      const TaskRunner& runner) const;
+    /// reduce with a host's runner, under the rules of diff's runner form.
     ErrorStatus reduce(const CellmapPtr& input, MaskStrategy strategy, CellmapPtr& out,
                        const TaskRunner& runner) const;
 
@@ -112,15 +124,18 @@ struct ZEL_API StructuringElementOperation : public Cellmap {
     /// handle; cells moved away on either side count as empty.
     bool overlaping(const CellmapPtr& other) const;
 
-    /// The element's centre row and column, as copied at construction.
+    /// The element's centre row, as copied at construction.
     std::uint32_t getSECen_Row() const noexcept { return m_seCenRow; }
+    /// The element's centre column, as copied at construction.
     std::uint32_t getSECen_Col() const noexcept { return m_seCenCol; }
 
 protected:
-    std::uint32_t m_seCenCol;
-    std::uint32_t m_seCenRow;
-    CellPairFunction m_applyFunction;
-    CellPairFunction m_accumulateFunction;
+    std::uint32_t m_seCenCol;                ///< getSECen_Col()
+    std::uint32_t m_seCenRow;                ///< getSECen_Row()
+    CellPairFunction m_applyFunction;        ///< apply: (grid cell, element cell) to a partial result.
+    CellPairFunction m_accumulateFunction;   ///< accumulate: (running result, partial result) to the result.
 };
+
+/// @}
 
 }  // namespace ZEL

@@ -48,6 +48,12 @@ std::shared_ptr<py::object> holdWithGil(py::object object);
 ZEL::CellPairFunction pairFunction(py::object f, const char* what);
 ZEL::CellValueFunction valueFunction(py::object f, const char* what);
 
+/// A polygon from a zel.Polygon, a shapely Polygon or an (n, 2) array or
+/// sequence of points (TypeError for other shapes, ValueError for an empty
+/// ring), and back to a shapely Polygon.
+ZEL::Polygon polygonFrom(const py::handle& shape);
+py::object toShapely(const ZEL::Polygon& polygon);
+
 /// A file path from str, bytes or os.PathLike.
 std::string pathFrom(const py::handle& path);
 

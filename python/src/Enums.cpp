@@ -57,8 +57,9 @@ void registerEnums(py::module_& m) {
     add<ZEL::ErrorStatus>(m, "ErrorStatus", {{"Success", 0}, {"Failure", 1}, {"UnsupportedStrategy", 3}},
                           "Outcome of an operation. 2 is deliberately unassigned.");
     add<ZEL::MapStrategy>(m, "MapStrategy", {{"Round", 0}, {"Ceil", 1}, {"Floor", 2}},
-                          "Rounding of a model length divided by the resolution value; other values round like "
-                          "Ceil.");
+                          "Rounding of a model length divided by the resolution value, and so the square of model "
+                          "points (in units of that value) that cell X covers: Round [X-1/2, X+1/2), Floor [X, "
+                          "X+1), Ceil (X-1, X]. Other values round like Ceil.");
     add<ZEL::BBoxStrategy>(m, "BBoxStrategy", {{"Default", 0}, {"Tight", 1}, {"Padded", 2}},
                            "A caller's bounding-box choice, stored with a Resolution, never interpreted.");
     add<ZEL::CellSize>(m, "CellSize", {{"Fine", 0}, {"Optimal", 1}, {"Coarse", 2}},

@@ -6,6 +6,8 @@
 
 #include <pybind11/numpy.h>
 
+#include <optional>
+
 #include <zel/Occupancy.h>
 #include <zel/Polygon.h>
 
@@ -21,7 +23,60 @@ std::string polygonRepr(const Polygon& p) {
            " holes>";
 }
 
+/// A ring from anything numpy reads as an (n, 2) array of numbers (shapely's
+/// coordinate sequences are (n, 2) or (n, 3); the third column is dropped).
+std::vector<ZEL::Point2> ringFrom(const py::handle& points) {
+    const auto array = py::module_::import("numpy").attr("asarray")(points, py::arg("dtype") = "float64");
+    const auto shape = array.attr("shape").cast<std::vector<py::ssize_t>>();
+    if (shape.size() == 1 && shape[0] == 0) throw py::value_error("a ring has no points");
+    if (shape.size() != 2 || shape[1] < 2 || shape[1] > 3)
+        throw py::type_error("a ring is an (n, 2) array or sequence of (x, y) points");
+    const auto values = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(array);
+    const auto view = values.unchecked<2>();
+    std::vector<ZEL::Point2> ring;
+    ring.reserve(static_cast<std::size_t>(shape[0]));
+    for (py::ssize_t i = 0; i < shape[0]; ++i) ring.emplace_back(view(i, 0), view(i, 1));
+    return ring;
+}
+
+/// A grid or None, so that the signature Python shows says Optional.
+std::optional<ZEL::CellmapPtr> optionalGrid(ZEL::CellmapPtr grid) {
+    if (!grid) return std::nullopt;
+    return grid;
+}
+
+/// A change of the occupancy (stamp, unstamp), refused while a call without
+/// the GIL reads it.
+template <void (Occupancy::*change)(const PartMask&, std::uint32_t, std::uint32_t)>
+auto whenIdle() {
+    return [](Occupancy& o, const PartMask& part, std::uint32_t row, std::uint32_t col) {
+        requireUnused(&o, "the Occupancy", "it cannot be stamped or unstamped now");
+        (o.*change)(part, row, col);
+    };
+}
+
 }  // namespace
+
+Polygon polygonFrom(const py::handle& shape) {
+    if (py::isinstance<Polygon>(shape)) return shape.cast<Polygon>();
+    if (py::hasattr(shape, "is_empty") && shape.attr("is_empty").cast<bool>())
+        throw py::value_error("an empty geometry is no polygon");
+    if (py::hasattr(shape, "exterior") && py::hasattr(shape, "interiors")) {
+        if (shape.attr("geom_type").cast<std::string>() != "Polygon")
+            throw py::type_error("a " + shape.attr("geom_type").cast<std::string>() +
+                                 " is not one polygon (take its parts one by one)");
+        Polygon polygon{ringFrom(shape.attr("exterior").attr("coords")), {}};
+        for (const py::handle hole : shape.attr("interiors")) polygon.holes.push_back(ringFrom(hole.attr("coords")));
+        return polygon;
+    }
+    if (py::hasattr(shape, "geom_type"))
+        throw py::type_error("a shapely " + shape.attr("geom_type").cast<std::string>() + " is not a polygon");
+    return Polygon{ringFrom(shape), {}};
+}
+
+py::object toShapely(const Polygon& polygon) {
+    return py::module_::import("shapely.geometry").attr("Polygon")(polygon.outer, polygon.holes);
+}
 
 void bindGeometry(py::module_& m) {
     py::class_<Polygon>(m, "Polygon",
@@ -34,6 +89,12 @@ void bindGeometry(py::module_& m) {
              py::arg("outer") = std::vector<ZEL::Point2>{}, py::arg("holes") = std::vector<std::vector<ZEL::Point2>>{})
         .def_readwrite("outer", &Polygon::outer)
         .def_readwrite("holes", &Polygon::holes)
+        .def_static("from_shapely", &polygonFrom, py::arg("shape"),
+                    "The polygon of a shapely Polygon (its exterior and interiors; a z coordinate is dropped), "
+                    "a zel.Polygon (copied) or an (n, 2) array or sequence of (x, y) points (an outline without "
+                    "holes). TypeError for other geometries (a MultiPolygon: take its parts one by one), "
+                    "ValueError for an empty ring.")
+        .def("to_shapely", &toShapely, "The polygon as a shapely Polygon (needs shapely).")
         .def("__repr__", &polygonRepr);
 
     m.def("rotated", &ZEL::rotated, py::arg("polygon"), py::arg("degrees"),
@@ -45,14 +106,16 @@ void bindGeometry(py::module_& m) {
             "rasterisePolygon",
             // The polygon by value: a copy made with the GIL, so that another
             // thread assigning its rings cannot free what the rasteriser reads.
-            [](const ZEL::Resolution& res, Polygon polygon, std::uint64_t value) {
+            [](const ZEL::Resolution& res, Polygon polygon, std::uint64_t value) -> std::optional<ZEL::CellmapPtr> {
                 py::gil_scoped_release nogil;
-                return ZEL::rasterisePolygon(res, polygon, value);
+                return optionalGrid(ZEL::rasterisePolygon(res, polygon, value));
             },
             py::arg("res"), py::arg("polygon"), py::arg("value"),
             "The smallest grid on res's lattice holding value in every cell whose square meets the polygon's "
-            "interior (so raster non-overlap implies exact non-overlap), 0 elsewhere; None for bad input. "
-            "Releases the GIL.");
+            "interior (so raster non-overlap implies exact non-overlap), 0 elsewhere. A cell's square is that "
+            "of res's MapStrategy (Round [X-1/2, X+1/2), Floor [X, X+1), Ceil (X-1, X], in cells of res's "
+            "value). None for bad input: a ring of fewer than 3 points, non-finite coordinates, a bad "
+            "resolution, a grid beyond 32-bit cell counts. Releases the GIL.");
 
     py::class_<PartMask>(m, "PartMask", "One orientation of a part as packed bits (64 cells a word, rows on fresh words).")
         .def(py::init<const ZEL::Cellmap&, const std::bitset<64>&>(), py::arg("part"), py::arg("mask"),
@@ -83,8 +146,9 @@ void bindGeometry(py::module_& m) {
              "The mask grown so that parts placed with it stay at least gap apart in exact geometry.");
 
     py::class_<Occupancy>(m, "Occupancy",
-                          "A sheet's occupied cells as packed bits, with exact whole-part fit queries. Not "
-                          "thread-safe for stamp / unstamp; the queries may run on several threads.")
+                          "A sheet's occupied cells as packed bits, with exact whole-part fit queries. The queries "
+                          "may run on several threads at once; stamp and unstamp raise RuntimeError while "
+                          "another thread's fitMap or firstFit reads the occupancy.")
         .def(py::init<const ZEL::Cellmap&, const std::bitset<64>&>(), py::arg("sheet"), py::arg("mask"),
              "A cell is occupied when cell & mask is non-zero.")
         .def("rows", &Occupancy::rows)
@@ -95,27 +159,30 @@ void bindGeometry(py::module_& m) {
              "The whole part inside the sheet at (row, col) and on free cells only. Exact.")
         .def("overlap", &Occupancy::overlap, py::arg("part"), py::arg("row"), py::arg("col"),
              "How many of the part's cells land on occupied cells (or outside the sheet).")
-        .def("fitMap", &Occupancy::fitMap, py::arg("part"), py::call_guard<py::gil_scoped_release>(),
+        .def(
+            "fitMap",
+            [](const Occupancy& o, const PartMask& part) {
+                return optionalGrid(withoutGil({&o}, [&] { return o.fitMap(part); }));
+            },
+            py::arg("part"),
              "0 where the part fits, 1 where not, one cell per place inside the sheet; None when the part is "
              "larger than the sheet. Releases the GIL.")
         .def(
             "firstFit",
             [](const Occupancy& o, const PartMask& part, ZEL::NestCorner corner, ZEL::NestDirection direction,
                std::uint32_t row, std::uint32_t col) {
-                bool found = false;
-                {
-                    py::gil_scoped_release nogil;
-                    found = o.firstFit(part, corner, direction, row, col);
-                }
+                const bool found = withoutGil({&o}, [&] { return o.firstFit(part, corner, direction, row, col); });
                 return py::make_tuple(found, row, col);
             },
             py::arg("part"), py::arg("corner"), py::arg("direction"), py::arg("row") = 0, py::arg("col") = 0,
             "The first place that fits in getFirstCellLocation's order: (found, row, col), row and col as "
             "passed when none does. Exact. Releases the GIL.")
-        .def("stamp", &Occupancy::stamp, py::arg("part"), py::arg("row"), py::arg("col"),
-             "Marks the part's cells at (row, col) occupied.")
-        .def("unstamp", &Occupancy::unstamp, py::arg("part"), py::arg("row"), py::arg("col"),
-             "Clears the part's cells at (row, col), also where they had been occupied before the stamp.")
+        .def("stamp", whenIdle<&Occupancy::stamp>(), py::arg("part"), py::arg("row"), py::arg("col"),
+            "Marks the part's cells at (row, col) occupied. RuntimeError while another thread's fitMap or "
+            "firstFit reads the occupancy.")
+        .def("unstamp", whenIdle<&Occupancy::unstamp>(), py::arg("part"), py::arg("row"), py::arg("col"),
+            "Clears the part's cells at (row, col), also where they had been occupied before the stamp. "
+            "RuntimeError while another thread's fitMap or firstFit reads the occupancy.")
         .def("writeTo", &Occupancy::writeTo, py::arg("sheet"), py::arg("value"),
              "Every cell of a grid of the same size becomes value where occupied, 0 where free (in place). "
              "ValueError for another size.")

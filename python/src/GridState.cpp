@@ -2,6 +2,7 @@
 #include "GridState.h"
 
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -19,12 +20,12 @@ struct Entry {
 };
 
 // Guarded by the GIL, like every Python object.
-std::unordered_map<const ZEL::Cellmap*, Entry>& registry() {
-    static auto* entries = new std::unordered_map<const ZEL::Cellmap*, Entry>();  // outlives module teardown
+std::unordered_map<const void*, Entry>& registry() {
+    static auto* entries = new std::unordered_map<const void*, Entry>();  // outlives module teardown
     return *entries;
 }
 
-void dropIfUnused(std::unordered_map<const ZEL::Cellmap*, Entry>::iterator it) {
+void dropIfUnused(std::unordered_map<const void*, Entry>::iterator it) {
     if (it->second.owner == nullptr && it->second.uses == 0) registry().erase(it);
 }
 
@@ -82,10 +83,7 @@ py::array cellsView(const std::shared_ptr<ZEL::Cellmap>& grid) {
 void prepareReallocation(ZEL::Cellmap& grid) {
     auto it = registry().find(&grid);
     if (it == registry().end()) return;
-    if (it->second.uses != 0)
-        throw std::runtime_error(
-            "the Cellmap is in use by a running operation (a callable or another thread); its cells cannot be "
-            "reallocated now");
+    requireUnused(&grid, "the Cellmap", "its cells cannot be reallocated now");
     CellsOwner* owner = it->second.owner;
     if (owner == nullptr) return;
     // The copy is made first: if it fails, nothing has changed.
@@ -99,12 +97,19 @@ void prepareReallocation(ZEL::Cellmap& grid) {
     dropIfUnused(it);
 }
 
-GridUse::GridUse(std::initializer_list<const ZEL::Cellmap*> grids) {
-    m_grids.reserve(grids.size());
-    for (const ZEL::Cellmap* g : grids) add(g);
+void requireUnused(const void* object, const char* what, const char* consequence) {
+    auto it = registry().find(object);
+    if (it != registry().end() && it->second.uses != 0)
+        throw std::runtime_error(std::string(what) +
+                                 " is in use by a running operation (a callable or another thread); " + consequence);
 }
 
-void GridUse::add(const ZEL::Cellmap* grid) {
+GridUse::GridUse(std::initializer_list<const void*> grids) {
+    m_grids.reserve(grids.size());
+    for (const void* g : grids) add(g);
+}
+
+void GridUse::add(const void* grid) {
     if (grid == nullptr) return;
     m_grids.push_back(grid);  // first, so the destructor never undoes a count it did not make
     try {
@@ -116,7 +121,7 @@ void GridUse::add(const ZEL::Cellmap* grid) {
 }
 
 GridUse::~GridUse() {
-    for (const ZEL::Cellmap* g : m_grids) {
+    for (const void* g : m_grids) {
         auto it = registry().find(g);
         if (it == registry().end()) continue;
         --it->second.uses;

@@ -36,26 +36,32 @@ py::array cellsView(const std::shared_ptr<ZEL::Cellmap>& grid);
 /// the cells when views exist, nothing otherwise.
 void prepareReallocation(ZEL::Cellmap& grid);
 
-/// Marks grids as used by a running operation for the lifetime of the
-/// object; prepareReallocation refuses them meanwhile. Null pointers are
-/// skipped, a grid may be named twice. Create and destroy it with the GIL
-/// held (release the GIL in an inner scope).
+/// Throws std::runtime_error saying that `what` is in use and `consequence`
+/// while a GridUse names object (a grid, an Occupancy: any object a call
+/// without the GIL reads).
+void requireUnused(const void* object, const char* what, const char* consequence);
+
+/// Marks grids (or other objects a call without the GIL reads, such as an
+/// Occupancy) as used by a running operation for the lifetime of the
+/// object; prepareReallocation and requireUnused refuse them meanwhile. Null
+/// pointers are skipped, an object may be named twice. Create and destroy it
+/// with the GIL held (release the GIL in an inner scope).
 class GridUse {
 public:
-    GridUse(std::initializer_list<const ZEL::Cellmap*> grids);
+    GridUse(std::initializer_list<const void*> grids);
     ~GridUse();
     GridUse(const GridUse&) = delete;
     GridUse& operator=(const GridUse&) = delete;
     /// Adds one more grid (used for lists of cell references).
-    void add(const ZEL::Cellmap* grid);
+    void add(const void* grid);
 
 private:
-    std::vector<const ZEL::Cellmap*> m_grids;
+    std::vector<const void*> m_grids;
 };
 
 /// Runs f() without the GIL while the grids are marked in use (GridUse).
 template <typename F>
-auto withoutGil(std::initializer_list<const ZEL::Cellmap*> grids, F&& f) {
+auto withoutGil(std::initializer_list<const void*> grids, F&& f) {
     GridUse use(grids);
     py::gil_scoped_release nogil;
     return f();

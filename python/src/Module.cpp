@@ -21,8 +21,12 @@ void checkCellLayout() {
 }  // namespace
 }  // namespace zelpy
 
-PYBIND11_MODULE(zel, m) {
+// The compiled half of the package zel (python/zel/__init__.py imports it
+// whole); its classes and functions say they belong to zel, where users
+// find them.
+PYBIND11_MODULE(_zel, m) {
     zelpy::checkCellLayout();
+    m.attr("__module__") = "zel";  // read by pybind11 as each class and function is made
     m.doc() =
         "Raster geometry for nesting: grids of 64-bit cells (Cellmap) over a model plane, with the operations a "
         "nesting application runs on them. Names and argument orders are those of the C++ library (namespace "
@@ -39,4 +43,5 @@ PYBIND11_MODULE(zel, m) {
     zelpy::bindNest(m);
     zelpy::bindShop(m);
 #endif
+    pybind11::delattr(m, "__module__");
 }

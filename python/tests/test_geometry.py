@@ -85,3 +85,39 @@ def test_dilation_keeps_a_gap():
     assert (grown.rows(), grown.cols(), grown.minXLoc()) == (5, 5, -2)
     with pytest.raises(ValueError):
         zel.dilated(part, -1.0, UNIT)
+
+
+shapely_geometry = pytest.importorskip("shapely.geometry")
+
+RING = [(0.0, 0.0), (4.0, 0.0), (4.0, 4.0), (0.0, 4.0)]
+HOLE = [(1.0, 1.0), (2.0, 1.0), (2.0, 2.0), (1.0, 2.0)]
+
+
+@pytest.mark.parametrize("shape, holes", [
+    (lambda: shapely_geometry.Polygon(RING, [HOLE]), 1),
+    (lambda: shapely_geometry.Polygon([(x, y, 5.0) for x, y in RING]), 0),  # z dropped
+    (lambda: np.array(RING), 0),
+    (lambda: RING, 0),
+    (lambda: zel.Polygon(RING, [HOLE]), 1),
+])
+def test_polygons_from_shapes_and_back(shape, holes):
+    polygon = zel.Polygon.from_shapely(shape())
+    assert len(polygon.holes) == holes
+    assert zel.area(polygon) == pytest.approx(16.0 - holes)
+    back = polygon.to_shapely()
+    assert isinstance(back, shapely_geometry.Polygon) and back.area == pytest.approx(16.0 - holes)
+    assert len(back.interiors) == holes and back.exterior.coords[0][:2] == (0.0, 0.0)
+
+
+@pytest.mark.parametrize("shape, error", [
+    (lambda: shapely_geometry.MultiPolygon([shapely_geometry.Polygon(RING)]), TypeError),
+    (lambda: shapely_geometry.LineString(RING), TypeError),
+    (lambda: shapely_geometry.Polygon(), ValueError),
+    (lambda: np.zeros((4, 4)), TypeError),
+    (lambda: np.zeros(6), TypeError),
+    (lambda: "square", ValueError),
+    (lambda: [], ValueError),
+])
+def test_shapes_that_are_no_polygon(shape, error):
+    with pytest.raises(error):
+        zel.Polygon.from_shapely(shape())

@@ -6,7 +6,7 @@ import pathlib
 import zel
 
 STUB = pathlib.Path(__file__).resolve().parents[1] / "zel.pyi"
-ALIASES = {"Point2", "Area", "CellLike", "Run", "PathLike", "CellPairFunction", "CellValueFunction", "SectionResult", "TaskRunner"}
+ALIASES = {"Point2", "Area", "CellLike", "Run", "PathLike", "ShapeLike", "CellPairFunction", "CellValueFunction", "SectionResult", "TaskRunner"}
 
 
 def stub_names():
@@ -41,14 +41,15 @@ def public(names):
 
 
 # Present when the module is built with the nesting engine.
-NEST = {"nest", "defaultInstance", "NestInputError"}
+NEST = {"nest", "placed", "defaultInstance", "NestInputError", "NestProgress"}
 
 
 def test_stub_lists_every_module_name():
     top, members = stub_names()
     if not hasattr(zel, "nest"):
         top -= NEST
-    assert public(dir(zel)) == public(top)
+    # Submodules (zel.data, zel.batch once imported) are modules of their own.
+    assert public(n for n in dir(zel) if not inspect.ismodule(getattr(zel, n))) == public(top)
     for name in public(top):
         obj = getattr(zel, name)
         if not inspect.isclass(obj) or name.startswith("_"):
@@ -62,3 +63,11 @@ def test_stub_lists_every_module_name():
             continue
         own = {n for n in vars(obj) if not n.startswith("_")}
         assert own <= stubbed, (name, own - stubbed)
+
+
+def test_docstrings_say_what_the_stub_says():
+    for function in (zel.rasterisePolygon, zel.Occupancy.fitMap):
+        assert function.__doc__.splitlines()[0].endswith("-> Optional[zel.Cellmap]"), function.__doc__
+    assert "None for bad input" in zel.rasterisePolygon.__doc__
+    for square in ("Round [X-1/2, X+1/2)", "Floor [X, X+1)", "Ceil (X-1, X]"):
+        assert square in " ".join(zel.MapStrategy.__doc__.split())

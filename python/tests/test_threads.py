@@ -77,3 +77,26 @@ def test_a_grid_in_use_without_the_gil_is_not_reallocated():
 
     refused = other_thread_during(lambda: g.getFitCells(3, 3), pad)
     assert refused and "in use by a running operation" in refused[0] and refused[1]
+
+
+def test_an_occupancy_read_without_the_gil_is_not_stamped():
+    # A stamping thread that gets the GIL while fitMap reads the occupancy
+    # is refused and changes nothing; after the call it stamps.
+    sheet = random_grid(np.random.default_rng(11), 2048, 2048, density=0.05)
+    occupancy = zel.Occupancy(sheet, 1)
+    part = zel.PartMask(zel.Cellmap(zel.Resolution(1.0, zel.MapStrategy.Round, zel.BBoxStrategy.Default),
+                                    np.ones((9, 9), np.uint8)), 1)
+    before = occupancy.count()
+
+    def stamp():
+        try:
+            occupancy.stamp(part, 0, 0)
+        except RuntimeError as e:
+            return str(e), occupancy.count() == before
+        return None
+
+    refused = other_thread_during(lambda: occupancy.fitMap(part), stamp)
+    assert refused and "in use by a running operation" in refused[0] and refused[1]
+    occupancy.stamp(part, 0, 0)
+    occupancy.unstamp(part, 0, 0)
+    assert occupancy.test(0, 0) is False

@@ -60,14 +60,20 @@ constexpr std::size_t kProbesPerTest = 8;
 class WindowPlanes {
 public:
     /// Levels whose bit is set in `used` are kept; the others are only steps
-    /// towards the wider windows.
+    /// towards the wider windows. The planes cover the window bits of the
+    /// places in words [firstWord, endWord) of each row: the sheet's words
+    /// from firstWord up to `reach` columns past endWord are read, so that a
+    /// search over a stretch of the sheet costs that stretch, not the sheet.
     WindowPlanes(const std::vector<std::uint64_t>& bits, std::uint64_t rows, std::uint64_t words, std::uint64_t used,
-                 std::uint64_t reach)
-        : m_stride(words + geometry::wordsFor(reach) + 2), m_planes(static_cast<std::size_t>(geometry::highestBit(used)) + 1) {
+                 std::uint64_t reach, std::uint64_t firstWord, std::uint64_t endWord)
+        : m_first(firstWord),
+          m_stride(endWord - firstWord + geometry::wordsFor(reach) + 2),
+          m_planes(static_cast<std::size_t>(geometry::highestBit(used)) + 1) {
         std::vector<std::uint64_t> level(rows * m_stride, 0);
-        for (std::uint64_t r = 0; r < rows; ++r)
-            std::copy(bits.begin() + static_cast<std::ptrdiff_t>(r * words),
-                      bits.begin() + static_cast<std::ptrdiff_t>((r + 1) * words),
+        const std::uint64_t copyEnd = std::min(words, endWord + geometry::wordsFor(reach) + 1);
+        for (std::uint64_t r = 0; r < rows && firstWord < copyEnd; ++r)
+            std::copy(bits.begin() + static_cast<std::ptrdiff_t>(r * words + firstWord),
+                      bits.begin() + static_cast<std::ptrdiff_t>(r * words + copyEnd),
                       level.begin() + static_cast<std::ptrdiff_t>(r * m_stride));
         for (std::size_t k = 0; k < m_planes.size(); ++k) {
             if (k > 0) {
@@ -83,13 +89,15 @@ public:
         }
     }
 
-    /// The 64 window bits of level k, row r, from bit `from`.
+    /// The 64 window bits of level k, row r, from sheet bit `from` (at or
+    /// after the first word's first bit).
     const std::uint64_t* at(unsigned k, std::uint64_t r, std::uint64_t from) const noexcept {
-        return m_planes[k].data() + r * m_stride + from / kWordBits;
+        return m_planes[k].data() + r * m_stride + from / kWordBits - m_first;
     }
     std::uint64_t stride() const noexcept { return m_stride; }
 
 private:
+    std::uint64_t m_first;
     std::uint64_t m_stride;
     std::vector<std::vector<std::uint64_t>> m_planes;
 };
@@ -204,13 +212,16 @@ namespace {
 // every map row.
 class FitRows {
 public:
+    /// The planes cover map words [firstWord, endWord) (every map word by
+    /// default); row() needs them all, column(w) only w's.
     FitRows(const PartMask& part, const std::vector<std::uint64_t>& bits, std::uint64_t rows, std::uint64_t cols,
-            std::uint64_t words)
+            std::uint64_t words, std::uint64_t firstWord = 0, std::uint64_t endWord = ~std::uint64_t{0})
         : m_mapRows(rows - part.rows() + 1),
           m_mapCols(cols - part.cols() + 1),
           m_mapWords(geometry::wordsFor(m_mapCols)),
           m_probes(probesOf(part, m_levels)),
-          m_planes(bits, rows, words, m_levels == 0 ? 1 : m_levels, part.cols()) {}
+          m_planes(bits, rows, words, m_levels == 0 ? 1 : m_levels, part.cols(), firstWord,
+                   std::min(endWord, m_mapWords)) {}
 
     std::uint64_t mapWords() const noexcept { return m_mapWords; }
 
@@ -291,53 +302,91 @@ CellmapPtr Occupancy::fitMap(const PartMask& part) const {
     return core::Adopt::handle(m_res, frame, std::move(cells));
 }
 
+namespace {
+
+// Map words the column-by-column first fit covers with its first planes;
+// each later stretch is twice the one before, so a fit found d words into
+// the search costs O(d + part width) words of planes, not the sheet's.
+constexpr std::uint64_t kFirstStretchWords = 8;
+
+}  // namespace
+
 bool Occupancy::firstFit(const PartMask& part, NestCorner corner, NestDirection direction, std::uint32_t& row,
                          std::uint32_t& col) const {
     if (static_cast<std::uint32_t>(corner) > 3u || !liesInside(part, m_rows, m_cols, 0, 0)) return false;
     const bool rowsDown = corner == NestCorner::LastRowFirstColumn || corner == NestCorner::LastRowLastColumn;
     const bool colsDown = corner == NestCorner::LastRowLastColumn || corner == NestCorner::FirstRowLastColumn;
+    if (direction != NestDirection::RowByRow)
+        return firstFitByColumns(part, rowsDown, colsDown, 0, m_cols - part.cols(), row, col);
+
     const std::uint64_t mapRows = m_rows - part.rows() + 1;
     const FitRows fit(part, m_bits, m_rows, m_cols, m_words);
     const std::uint64_t words = fit.mapWords();
-    auto nth = [](std::uint64_t i, std::uint64_t n, bool down) { return down ? n - 1 - i : i; };
-    auto pick = [colsDown](std::uint64_t free) {
-        return static_cast<std::uint64_t>(colsDown ? geometry::highestBit(free) : geometry::lowestBit(free));
-    };
-
-    if (direction == NestDirection::RowByRow) {
-        std::vector<std::uint64_t> acc(words);
-        for (std::uint64_t i = 0; i < mapRows; ++i) {
-            const std::uint64_t r = nth(i, mapRows, rowsDown);
-            fit.row(r, acc.data());
-            for (std::uint64_t j = 0; j < words; ++j) {
-                const std::uint64_t w = nth(j, words, colsDown);
-                const std::uint64_t free = ~acc[w] & fit.places(w);
-                if (free == 0) continue;
-                row = static_cast<std::uint32_t>(r);
-                col = static_cast<std::uint32_t>(w * kWordBits + pick(free));
-                return true;
-            }
-        }
-        return false;
-    }
-    // Column by column: one word of 64 columns at a time, every map row.
-    std::vector<std::uint64_t> column(mapRows);
-    for (std::uint64_t j = 0; j < words; ++j) {
-        const std::uint64_t w = nth(j, words, colsDown);
-        fit.column(w, column.data());
-        std::uint64_t any = 0;
-        for (std::uint64_t& bits : column) {
-            bits = ~bits & fit.places(w);
-            any |= bits;
-        }
-        if (any == 0) continue;
-        const std::uint64_t bit = pick(any);
-        for (std::uint64_t i = 0; i < mapRows; ++i) {
-            const std::uint64_t r = nth(i, mapRows, rowsDown);
-            if (!((column[r] >> bit) & 1u)) continue;
+    std::vector<std::uint64_t> acc(words);
+    for (std::uint64_t i = 0; i < mapRows; ++i) {
+        const std::uint64_t r = rowsDown ? mapRows - 1 - i : i;
+        fit.row(r, acc.data());
+        for (std::uint64_t j = 0; j < words; ++j) {
+            const std::uint64_t w = colsDown ? words - 1 - j : j;
+            const std::uint64_t free = ~acc[w] & fit.places(w);
+            if (free == 0) continue;
             row = static_cast<std::uint32_t>(r);
+            const auto bit = static_cast<std::uint64_t>(colsDown ? geometry::highestBit(free) : geometry::lowestBit(free));
             col = static_cast<std::uint32_t>(w * kWordBits + bit);
             return true;
+        }
+    }
+    return false;
+}
+
+bool Occupancy::firstFitInColumns(const PartMask& part, std::uint32_t fromCol, std::uint32_t toCol,
+                                  std::uint32_t& row, std::uint32_t& col) const {
+    if (!liesInside(part, m_rows, m_cols, 0, 0) || fromCol > toCol || fromCol > m_cols - part.cols()) return false;
+    return firstFitByColumns(part, false, false, fromCol, std::min<std::uint32_t>(toCol, m_cols - part.cols()), row,
+                             col);
+}
+
+// Column by column over the places with fromCol <= col <= toCol: one word of
+// 64 columns down every map row at a time, the planes built a stretch of
+// words at a time in the visiting order.
+bool Occupancy::firstFitByColumns(const PartMask& part, bool rowsDown, bool colsDown, std::uint64_t fromCol,
+                                  std::uint64_t toCol, std::uint32_t& row, std::uint32_t& col) const {
+    const std::uint64_t mapRows = m_rows - part.rows() + 1;
+    const std::uint64_t firstWord = fromCol / kWordBits, lastWord = toCol / kWordBits;
+    const std::uint64_t span = lastWord - firstWord + 1;
+    // Places of map word w inside [fromCol, toCol].
+    auto inRange = [&](std::uint64_t w) {
+        std::uint64_t bits = ~std::uint64_t{0};
+        if (w == firstWord) bits &= ~std::uint64_t{0} << (fromCol % kWordBits);
+        if (w == lastWord && toCol % kWordBits != kWordBits - 1) bits &= (std::uint64_t{1} << (toCol % kWordBits + 1)) - 1;
+        return bits;
+    };
+    std::vector<std::uint64_t> column(mapRows);
+    std::uint64_t stretch = std::max(kFirstStretchWords, 2 * geometry::wordsFor(part.cols()));
+    for (std::uint64_t done = 0; done < span; done += stretch, stretch *= 2) {
+        const std::uint64_t count = std::min(stretch, span - done);
+        // The stretch's words in sheet order: [low, low + count).
+        const std::uint64_t low = colsDown ? lastWord + 1 - done - count : firstWord + done;
+        const FitRows fit(part, m_bits, m_rows, m_cols, m_words, low, low + count);
+        for (std::uint64_t j = 0; j < count; ++j) {
+            const std::uint64_t w = colsDown ? low + count - 1 - j : low + j;
+            fit.column(w, column.data());
+            const std::uint64_t places = fit.places(w) & inRange(w);
+            std::uint64_t any = 0;
+            for (std::uint64_t& bits : column) {
+                bits = ~bits & places;
+                any |= bits;
+            }
+            if (any == 0) continue;
+            const std::uint64_t bit =
+                static_cast<std::uint64_t>(colsDown ? geometry::highestBit(any) : geometry::lowestBit(any));
+            for (std::uint64_t i = 0; i < mapRows; ++i) {
+                const std::uint64_t r = rowsDown ? mapRows - 1 - i : i;
+                if (!((column[r] >> bit) & 1u)) continue;
+                row = static_cast<std::uint32_t>(r);
+                col = static_cast<std::uint32_t>(w * kWordBits + bit);
+                return true;
+            }
         }
     }
     return false;

@@ -3,30 +3,45 @@
 #include "nest/Layout.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace ZEL::nesting {
 namespace {
 const std::bitset<64> kAnyBit{~0ULL};
 }
 
-Layout::Layout(const Model& model, std::uint32_t cols)
+Layout::Layout(const Model& model, std::uint32_t frameCols)
     : m_model(&model),
-      m_cols(cols),
+      m_cols(frameCols),
       m_rows(model.rowsAcross + 2 * model.margin),
-      m_frameCols(cols + 2 * model.margin),
-      m_spots(model.pieces.size()) {
-    const Cellmap frame = model.sheetForm ? *model.sheetTemplate : model.blankFrame(cols);
+      m_frameCols(frameCols + 2 * model.margin),
+      m_spots(model.pieces.size()),
+      m_slot(model.pieces.size(), 0) {
+    for (const ItemModel& item : model.items)
+        for (const Orientation& o : item.orientations) m_bucketCols = std::max(m_bucketCols, o.cols);
+    m_buckets.resize(m_frameCols / m_bucketCols + 1);
+    const Cellmap frame = model.sheetForm ? *model.sheetTemplate : model.blankFrame(frameCols);
     m_occupancy = std::make_unique<Occupancy>(frame, kAnyBit);
     m_count.assign(static_cast<std::size_t>(m_rows) * m_frameCols, 0);
-    m_weight.assign(m_count.size(), 1.0f);
     if (model.sheetForm)
         for (std::uint32_t r = 0; r < m_rows; ++r)
             for (std::uint32_t c = 0; c < m_frameCols; ++c)
                 if (frame.getCell(r, c).any()) m_count[static_cast<std::size_t>(r) * m_frameCols + c] = 1;
 }
 
+void Layout::setCols(std::uint32_t cols) {
+    if (cols > frameCapacity()) throw std::logic_error("strip wider than the layout's frame");
+    m_cols = cols;
+}
+
 const Orientation& Layout::orientationOf(std::size_t piece) const {
     return m_model->items[m_model->pieces[piece]].orientations[m_spots[piece].orientation];
+}
+
+Box Layout::boxOf(std::size_t piece) const {
+    const Spot& s = m_spots[piece];
+    const Orientation& o = orientationOf(piece);
+    return Box{s.row, s.col, s.row + o.rows, s.col + o.cols};
 }
 
 void Layout::add(std::size_t piece, std::uint32_t orientation, std::uint32_t row, std::uint32_t col) {
@@ -37,6 +52,10 @@ void Layout::add(std::size_t piece, std::uint32_t orientation, std::uint32_t row
     forEachCell(o, row, col, [&](std::size_t at) {
         if (m_count[at]++ > 0) ++m_overlap;
     });
+    std::vector<std::uint32_t>& bucket = m_buckets[col / m_bucketCols];
+    m_slot[piece] = static_cast<std::uint32_t>(bucket.size());
+    bucket.push_back(static_cast<std::uint32_t>(piece));
+    checkBox(boxOf(piece));
 }
 
 void Layout::remove(std::size_t piece) {
@@ -47,8 +66,33 @@ void Layout::remove(std::size_t piece) {
         if (--m_count[at] > 0) --m_overlap;
     });
     m_occupancy->unstamp(*o.mask, s.row, s.col);
+    std::vector<std::uint32_t>& bucket = m_buckets[s.col / m_bucketCols];
+    const std::uint32_t last = bucket.back();
+    bucket[m_slot[piece]] = last;
+    m_slot[last] = m_slot[piece];
+    bucket.pop_back();
     s.present = false;
     stampNeighbours(piece);
+    checkBox(boxOf(piece));
+}
+
+void Layout::restore(const std::vector<Spot>& spots) {
+    for (std::size_t p = 0; p < spots.size(); ++p) {
+        Spot want = spots[p];
+        if (want.present) {
+            const Orientation& o = m_model->items[m_model->pieces[p]].orientations[want.orientation];
+            want.col = std::min(want.col, maxCol(o));
+        }
+        if (m_spots[p] == want) continue;
+        remove(p);
+        if (want.present) add(p, want);
+    }
+}
+
+bool Layout::firstFit(const Orientation& o, std::uint32_t fromCol, std::uint32_t toCol, std::uint32_t& row,
+                      std::uint32_t& col) const {
+    if (o.rows > m_rows || o.cols > m_cols + 2 * m_model->margin) return false;
+    return m_occupancy->firstFitInColumns(*o.mask, fromCol, std::min(toCol, maxCol(o)), row, col);
 }
 
 // unstamp cleared cells that other pieces (or defects) may share with the
@@ -60,15 +104,20 @@ void Layout::stampNeighbours(std::size_t piece) {
     bool shared = false;
     forEachCell(o, r0, c0, [&](std::size_t at) { shared = shared || m_count[at] > 0; });
     if (!shared) return;
-    for (std::size_t q = 0; q < m_spots.size(); ++q) {
-        const Spot& t = m_spots[q];
-        if (!t.present) continue;
-        const Orientation& p = orientationOf(q);
-        if (t.row >= r1 || t.row + p.rows <= r0 || t.col >= c1 || t.col + p.cols <= c0) continue;
-        m_occupancy->stamp(*p.mask, t.row, t.col);
-    }
+    forEachMeeting(Box{r0, c0, r1, c1}, [&](std::size_t q) {
+        m_occupancy->stamp(*orientationOf(q).mask, m_spots[q].row, m_spots[q].col);
+    });
     // Defect cells it shared come back from the sheet's own mask.
     if (m_model->defectMask) m_occupancy->stamp(*m_model->defectMask, 0, 0);
+}
+
+void Layout::checkBox([[maybe_unused]] const Box& box) const {
+#ifndef NDEBUG
+    for (std::uint32_t r = box.row0; r < std::min(box.row1, m_rows); ++r)
+        for (std::uint32_t c = box.col0; c < std::min(box.col1, m_frameCols); ++c)
+            if ((m_count[static_cast<std::size_t>(r) * m_frameCols + c] > 0) != m_occupancy->test(r, c))
+                throw std::logic_error("layout counts and occupancy disagree at a cell");
+#endif
 }
 
 std::uint64_t Layout::overlapOf(std::size_t piece) const {
@@ -78,19 +127,6 @@ std::uint64_t Layout::overlapOf(std::size_t piece) const {
     std::uint64_t n = 0;
     forEachCell(o, s.row, s.col, [&](std::size_t at) { n += m_count[at] > 1; });
     return n;
-}
-
-double Layout::weightedOverlap(const Orientation& o, std::uint32_t row, std::uint32_t col) const {
-    double cost = 0.0;
-    forEachCell(o, row, col, [&](std::size_t at) {
-        if (m_count[at] > 0) cost += static_cast<double>(m_weight[at]);
-    });
-    return cost;
-}
-
-void Layout::raiseWeights() {
-    for (std::size_t i = 0; i < m_count.size(); ++i)
-        if (m_count[i] > 1) m_weight[i] += 1.0f;
 }
 
 std::uint32_t Layout::usedCols() const {

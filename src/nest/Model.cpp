@@ -75,15 +75,16 @@ double minimumSide(const NestItem& item) {
 
 }  // namespace
 
-double defaultCellSize(const NestProblem& problem, double cellsAcrossPiece) {
-    // About cellsAcrossPiece cells across the median piece's narrow side:
-    // finer lattices waste less area on the cells the outlines only graze
-    // but cost search time in proportion. Within 96 to 512 rows.
+double defaultCellSize(const NestProblem& problem, const SearchConfig& config) {
+    // About config.cellsAcrossPiece cells across the median piece's narrow
+    // side, within the configured rows across.
     std::vector<double> sides;
     for (const NestItem& item : problem.items) sides.push_back(minimumSide(item));
     std::nth_element(sides.begin(), sides.begin() + static_cast<std::ptrdiff_t>(sides.size() / 2), sides.end());
     const double across = problem.sheet ? problem.sheet->height : problem.stripHeight;
-    const double target = std::clamp(sides[sides.size() / 2] / cellsAcrossPiece, across / 512.0, across / 96.0);
+    const double target = std::clamp(sides[sides.size() / 2] / config.cellsAcrossPiece,
+                                     across / static_cast<double>(config.maxRowsAcross),
+                                     across / static_cast<double>(config.minRowsAcross));
     // A round cell size (1, 2, 2.5 or 5 times a power of ten, or a power of
     // two) at most the target: outlines drawn on round coordinates then
     // rasterise without the cells they would only graze.
@@ -96,7 +97,8 @@ double defaultCellSize(const NestProblem& problem, double cellsAcrossPiece) {
     return best;
 }
 
-Model::Model(const NestProblem& p, std::uint32_t rows, unsigned halvings) : problem(&p), sheetForm(p.sheet.has_value()) {
+Model::Model(const NestProblem& p, const SearchConfig& config, std::uint32_t rows, unsigned halvings)
+    : problem(&p), sheetForm(p.sheet.has_value()) {
     const double across = sheetForm ? p.sheet->height : p.stripHeight;
     const double split = std::ldexp(1.0, -static_cast<int>(halvings));
     if (rows) {
@@ -105,7 +107,7 @@ Model::Model(const NestProblem& p, std::uint32_t rows, unsigned halvings) : prob
     } else {
         // The strip holds the whole rows of the round cell size; what is
         // left at the top (less than a cell) stays unused.
-        const double round = defaultCellSize(p, 12.0);
+        const double round = defaultCellSize(p, config);
         std::uint32_t roundRows = static_cast<std::uint32_t>(std::floor(across / round));
         while (roundRows * round > across) --roundRows;
         // A piece (nearly) as tall as the strip would not fit the whole

@@ -10,6 +10,8 @@
 #include <zel/Occupancy.h>
 #include <zel/Resolution.h>
 
+#include "nest/SearchConfig.h"
+
 namespace ZEL::nesting {
 
 /// Filled cells of one raster row, columns col to col + length - 1.
@@ -48,7 +50,7 @@ struct Model {
     /// pieces), its cells then halved `halvings` times. Halving keeps every
     /// lattice line, so a layout feasible on a coarser model is feasible on
     /// the finer one at twice the row and column.
-    Model(const NestProblem& problem, std::uint32_t rowsAcross, unsigned halvings);
+    Model(const NestProblem& problem, const SearchConfig& config, std::uint32_t rowsAcross, unsigned halvings);
 
     const NestProblem* problem;
     bool sheetForm = false;
@@ -76,6 +78,6 @@ struct Model {
 };
 
 /// The cell size picked when the caller leaves the rows across at 0.
-double defaultCellSize(const NestProblem& problem, double cellsAcrossPiece);
+double defaultCellSize(const NestProblem& problem, const SearchConfig& config);
 
 }  // namespace ZEL::nesting

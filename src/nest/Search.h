@@ -1,17 +1,17 @@
-// One seeded search: constructive placements, then strip squeezing with
-// overlap minimisation (strip form) or order search (sheet form).
+// One seeded search from construction to the end of its budget: the result
+// it hands back, the budget it keeps, and runSearch, which strings the
+// phases together (Construct, Squeeze, SheetSearch, Team).
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 #include "nest/Layout.h"
 #include "nest/Model.h"
+#include "nest/SearchConfig.h"
 
 namespace ZEL::nesting {
 
@@ -27,7 +27,12 @@ struct Result {
     std::uint32_t sheets = 0;
     double lastSheetUse = 0.0;  ///< sheet form: columns in use on the last sheet
     std::uint64_t iterations = 0;
-    double constructiveLength = 0.0;
+    /// How the search began, carried from result to result unchanged.
+    struct Origin {
+        double constructiveLength = 0.0;  ///< strip length (sheet form: last sheet's use) of the best construction
+        double firstLayoutSeconds = 0.0;  ///< when the first complete layout was there
+        bool constructionsCut = false;    ///< the budget ended some constructions
+    } origin;
 
     /// Strictly better: shorter strip; in the sheet form more pieces placed,
     /// then fewer sheets, then less of the last sheet used.
@@ -40,45 +45,34 @@ struct Budget {
     bool timed = false;
     std::uint64_t maxIterations = 0;  ///< 0: unbounded
     bool improve = true;
-    const std::atomic<bool>* cancel = nullptr;  ///< the caller's stop flag (may be null)
+    const std::atomic<bool>* cancel = nullptr;   ///< the caller's stop flag (may be null)
+    const std::atomic<bool>* abandon = nullptr;  ///< nest()'s own: the run is failing (may be null)
+
+    /// True once the wall-clock deadline has passed, the caller cancelled or
+    /// the run is being abandoned: what even a construction gives way to.
+    bool expired() const {
+        if (cancel && cancel->load(std::memory_order_relaxed)) return true;
+        if (abandon && abandon->load(std::memory_order_relaxed)) return true;
+        return timed && std::chrono::steady_clock::now() >= deadline;
+    }
 };
 
-/// Strip searches that run side by side and meet at fixed move counts: at
-/// each meeting the best layout any of them holds becomes everyone's, and
-/// each goes on squeezing it with its own random moves. The meetings fall
-/// on the same moves of every run, so with a move bound the result depends
-/// on the seeds and the member count alone. Thread-safe.
-class Team {
+/// Whether a phase's moves are used up: its move bound, the deadline or the
+/// caller's stop flag.
+class Stopper {
 public:
-    /// Moves every member makes between two meetings.
-    static constexpr std::uint64_t kMovesPerMeeting = 200;
-
-    explicit Team(unsigned members);
-
-    /// Member `member` posts its best and waits for the others. `spent`:
-    /// its budget for the current phase is used up. Afterwards best holds
-    /// the team's best when that is strictly better (its own iteration
-    /// count kept). Returns false when every member is spent (the phase
-    /// ends for all of them at this meeting), true otherwise; adopted says
-    /// whether best was replaced.
-    bool meet(unsigned member, Result& best, bool spent, bool& adopted);
-    /// A member that stops for good (an exception) no longer holds the
-    /// others up.
-    void leave(unsigned member);
+    Stopper(const Budget& budget, std::uint64_t& iterations) : m_budget(budget), m_iterations(iterations) {}
+    bool stop() const {
+        if (m_budget.maxIterations && m_iterations >= m_budget.maxIterations) return true;
+        return m_budget.expired();
+    }
 
 private:
-    void conclude();
-
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    unsigned m_active;
-    unsigned m_arrived = 0;
-    std::uint64_t m_generation = 0;
-    std::vector<Result*> m_posted;
-    std::vector<bool> m_spent;
-    Result m_champion;
-    bool m_goOn = true;
+    const Budget& m_budget;
+    std::uint64_t& m_iterations;
 };
+
+class Team;
 
 /// Runs one search with its own random sequence over the lattices of
 /// `levels`, coarse to fine (each halving the cells of the one before): the
@@ -87,7 +81,8 @@ private:
 /// onImproved is called with each new best (from the searching thread).
 /// With a team (strip form), member `member` of it meets the others during
 /// each lattice's squeeze.
-Result runSearch(const std::vector<const Model*>& levels, std::uint64_t seed, const Budget& budget,
-                 const std::function<void(const Result&)>& onImproved, Team* team = nullptr, unsigned member = 0);
+Result runSearch(const std::vector<const Model*>& levels, const SearchConfig& config, std::uint64_t seed,
+                 const Budget& budget, const std::function<void(const Result&)>& onImproved, Team* team = nullptr,
+                 unsigned member = 0);
 
 }  // namespace ZEL::nesting

@@ -93,6 +93,12 @@ std::string solutionJson(const NestProblem& problem, const NestSolution& solutio
         placements.push_back(std::move(entry));
     }
     doc["placements"] = std::move(placements);
+    // How the search went, for people comparing runs (readers of the
+    // benchmark form ignore it). No wall times: with a move bound the file
+    // is the same on every run.
+    doc["search"] = {{"moves", solution.iterations},
+                     {"cell_size", solution.cellSize},
+                     {"constructions_cut", solution.constructionsCut}};
     return doc.dump(1) + "\n";
 }
 

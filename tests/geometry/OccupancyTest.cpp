@@ -193,6 +193,46 @@ TEST(Occupancy, MatchesBruteForceAcrossWordBoundaries) {
         }
 }
 
+// Sheets many stretches of words wide, dense enough that the first fit lies
+// far in (or nowhere), and column ranges that start and end inside words.
+TEST(Occupancy, FirstFitOverWideSheetsAndColumnRangesMatchesBruteForce) {
+    std::mt19937 rng(5);
+    for (std::uint32_t cols : {700u, 2100u})
+        for (std::uint32_t pc : {1u, 7u, 70u, 140u})
+            for (double density : {0.35, 0.6}) {
+                const Cellmap sheet = randomGrid(rng, 6, cols, density);
+                const Cellmap part = randomGrid(rng, 3, pc, 0.5);
+                const Occupancy occ(sheet, kAny);
+                const PartMask pm(part, kAny);
+                const Cellmap expected = bruteMap(sheet, part, kAny.to_ullong());
+                SCOPED_TRACE(testing::Message() << "sheet 6 x " << cols << ", part 3 x " << pc << ", density " << density);
+                for (NestCorner corner : kCorners) {
+                    std::uint32_t er = 0, ec = 0, r = 0, c = 0;
+                    const bool want = expected.getFirstCellLocation(Cell(0), corner, NestDirection::ColumnByColumn, er, ec);
+                    ASSERT_EQ(occ.firstFit(pm, corner, NestDirection::ColumnByColumn, r, c), want);
+                    if (want) {
+                        EXPECT_EQ(std::make_pair(r, c), std::make_pair(er, ec));
+                    }
+                }
+                std::uniform_int_distribution<std::uint32_t> at(0, cols + 10);
+                for (int k = 0; k < 20; ++k) {
+                    const std::uint32_t from = at(rng), to = from + at(rng) / 3;
+                    bool want = false;
+                    std::uint32_t er = 0, ec = 0;
+                    for (std::uint32_t x = from; x <= std::min(to, expected.cols() - 1) && !want; ++x)
+                        for (std::uint32_t y = 0; y < expected.rows() && !want; ++y)
+                            if (expected.getCell(y, x).val() == 0) {
+                                want = true;
+                                er = y;
+                                ec = x;
+                            }
+                    std::uint32_t r = 7, c = 7;
+                    ASSERT_EQ(occ.firstFitInColumns(pm, from, to, r, c), want) << from << " .. " << to;
+                    EXPECT_EQ(std::make_pair(r, c), want ? std::make_pair(er, ec) : std::make_pair(7u, 7u));
+                }
+            }
+}
+
 TEST(Occupancy, StampThenUnstampRestoresTheSheet) {
     std::mt19937 rng(11);
     for (std::uint32_t cols : {5u, 64u, 65u, 130u}) {

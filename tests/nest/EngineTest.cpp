@@ -1,6 +1,13 @@
 // The engine on hand-made problems with a known optimum, on small benchmark
 // instances with short budgets, with spacing, on sheets, and its
 // determinism for a seed.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <limits>
+
 #include <zel/Nest.h>
 
 #include "NestFixtures.h"
@@ -152,6 +159,66 @@ TEST(NestEngine, PlacesPiecesAsTallAsTheStrip) {
     EXPECT_EQ(s.placements.size(), 3u);
     EXPECT_LT(s.length, 6.0 + 3 * s.cellSize);
 }
+
+// A time budget beyond what a clock deadline holds (or infinite) is as good
+// as unbounded: the move bound ends the search, which does run.
+TEST(NestEngine, HugeTimeBudgetsStillSearch) {
+    for (double seconds : {9.3e9, 1e300, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(seconds);
+        ZEL::NestOptions options = shortRun(50);
+        options.timeLimit = seconds;
+        const ZEL::NestSolution s = nestChecked(instance("fu"), options);
+        EXPECT_EQ(s.iterations, 50u);
+    }
+}
+
+// A job of many pieces: the whole of it placed and feasible, the search
+// working a window of the strip at a time, and the stop flag honoured.
+TEST(NestEngine, ManyPiecesAreNestedAndTheStopFlagEndsTheSearch) {
+    ZEL::NestProblem problem = instance("jakobs1");
+    for (ZEL::NestItem& item : problem.items) item.demand *= 12;  // 300 pieces
+    const ZEL::NestSolution s = nestChecked(problem, shortRun(3000));
+    EXPECT_EQ(s.placements.size(), 300u);
+    EXPECT_LT(s.length, s.constructiveLength);
+    EXPECT_FALSE(s.constructionsCut);
+
+    std::atomic<bool> stop{true};
+    ZEL::NestOptions stopped = shortRun(0);
+    stopped.timeLimit = 1e6;
+    stopped.cancel = &stop;
+    const ZEL::NestSolution first = nestChecked(problem, stopped);
+    EXPECT_EQ(first.iterations, 0u);
+    EXPECT_TRUE(first.constructionsCut);  // only the first construction was made
+    EXPECT_EQ(first.placements.size(), 300u);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Under an address-space limit the search threads cannot all be started:
+// nest() joins those it made and reports it instead of ending the process.
+TEST(NestEngine, ThreadsThatCannotStartAreReported) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const ZEL::NestProblem problem = instance("fu");
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = 512u << 20;  // room for the process, not for 200 thread stacks
+        ::setrlimit(RLIMIT_AS, &limit);
+        ZEL::NestOptions options = shortRun(100);
+        options.threads = 200;
+        try {
+            ZEL::nest(problem, options);
+        } catch (const std::runtime_error& e) {
+            ::_exit(std::string(e.what()).rfind("cannot start search thread", 0) == 0 ? 0 : 3);
+        }
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 TEST(NestEngine, RefusesProblemsItCannotSolve) {
     ZEL::NestProblem tall{"tall", 1.0, {{0, rectangle(0, 0, 1, 2), 1, {0.0}}}, 0.0, {}};
