@@ -1,6 +1,8 @@
-// zel-nest: nests a strip-packing or stock instance (or the built-in one)
-// with the zel engine and writes the solution JSON and an SVG picture.
+// zel-nest: nests a strip-packing or stock instance (or the built-in one), a
+// job file or DXF and SVG drawings with the zel engine and writes the
+// solution JSON, an SVG picture, and the nest as DXF or cut-ready SVG.
 #include <zel/Nest.h>
+#include <zel/Shop.h>
 
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -141,17 +144,102 @@ void printSummary(const ZEL::NestProblem& problem, const ZEL::NestSolution& solu
                      "made in time\n";
 }
 
+bool isDrawing(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".dxf" || ext == ".svg";
+}
+
+// A job file or drawings make a shop job; a benchmark instance (or the
+// built-in one) none. Throws ZEL::ShopInputError with the file's name.
+// instanceText receives a single JSON input's text when it is not a job.
+std::optional<ZEL::ShopJob> readShopInput(const std::vector<std::string>& inputs, std::optional<double> stripHeight,
+                                          const ZEL::NestOverrides& overrides, const ZEL::ShopReadOptions& options,
+                                          std::string& instanceText) {
+    if (inputs.empty()) return std::nullopt;
+    if (inputs.size() == 1 && !isDrawing(inputs.front())) {
+        std::string text = readInstanceFile(inputs.front());
+        if (!ZEL::isJobText(text)) {
+            instanceText = std::move(text);
+            return std::nullopt;
+        }
+        const std::string base = std::filesystem::path(inputs.front()).parent_path().string();
+        return ZEL::readJob(text, inputs.front(), base, overrides, options);
+    }
+    for (const std::string& p : inputs)
+        if (!isDrawing(p)) throw ZEL::ShopInputError(p + ": several inputs must all be DXF or SVG drawings");
+    if (!stripHeight && overrides.sheets.empty())
+        throw ZEL::ShopInputError(inputs.front() + ": drawings given directly need --strip-height H or --sheet W H");
+    std::string keys = "{}";
+    if (stripHeight) {
+        char text[64];
+        std::snprintf(text, sizeof text, "{\"strip_height\": %.17g}", *stripHeight);
+        keys = text;
+    }
+    return ZEL::jobFromDrawings(inputs, keys, overrides, options);
+}
+
+std::string perSheet(const std::string& pattern, unsigned sheet) {
+    const auto at = pattern.find("%d");
+    return pattern.substr(0, at) + std::to_string(sheet) + pattern.substr(at + 2);
+}
+
+std::string drawingText(const ZEL::ShopJob& job, const ZEL::NestSolution& solution, const std::string& path,
+                        const ZEL::ShopLayoutOptions& layout) {
+    return std::filesystem::path(path).extension() == ".dxf" ? ZEL::nestDxf(job, solution, layout)
+                                                             : ZEL::nestCutSvg(job, solution, layout);
+}
+
+// The DXF and cut SVG outputs: those opened before the search, then one
+// file per used sheet for each name with %d.
+int writeDrawings(const ZEL::ShopJob& job, const ZEL::NestSolution& solution, const std::vector<std::string>& paths,
+                  std::vector<std::unique_ptr<Output>>& opened, double sheetGap) {
+    int status = 0;
+    ZEL::ShopLayoutOptions layout;
+    layout.sheetGap = sheetGap;
+    auto commit = [&](Output& file, const std::string& text) {
+        if (!file.commit(text)) {
+            std::cerr << file.path() << ": cannot be written: " << std::strerror(errno) << "\n";
+            status = kFailed;
+            return;
+        }
+        std::cout << "nest:     " << absolute(file.path()) << "\n";
+    };
+    for (auto& file : opened) commit(*file, drawingText(job, solution, file->path(), layout));
+    for (const std::string& pattern : paths) {
+        if (pattern.find("%d") == std::string::npos) continue;
+        const bool stock = !job.problem.sheets.empty();
+        const unsigned sheets = stock ? std::max(solution.sheetsUsed, 1u) : 1u;
+        for (unsigned s = 0; s < sheets; ++s) {
+            try {
+                Output file(perSheet(pattern, s + 1));
+                layout.onlySheet = stock ? static_cast<int>(s) : -1;
+                commit(file, drawingText(job, solution, file.path(), layout));
+            } catch (const BadInput& e) {
+                std::cerr << e.where << ": " << e.what << "\n";
+                status = kFailed;
+            }
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"zel-nest: nests the pieces of a strip-packing instance (the benchmark JSON form) into a strip of "
-                 "fixed height, or onto stock (the instance's \"sheet\" or \"bins\", or sheets given with --sheet), "
-                 "and writes the solution JSON and an SVG picture. Without --out it writes NAME-solution.json and "
-                 "NAME.svg in the current directory (NAME: the instance's name; without INSTANCE the built-in "
+    CLI::App app{"zel-nest: nests the pieces of a strip-packing instance (the benchmark JSON form), or the parts of "
+                 "a job file or of DXF and SVG drawings, into a strip of fixed height, or onto stock (the instance's "
+                 "\"sheet\" or \"bins\", or sheets given with --sheet), and writes the solution JSON, an SVG "
+                 "picture, and for drawings the nest as DXF and cut SVG. Without --out it writes NAME-solution.json "
+                 "and NAME.svg in the current directory (NAME: the instance's name; without INPUT the built-in "
                  "jakobs1).\nExit status: 0 every piece placed, 3 solution written but some pieces unplaced (the "
                  "stock is too small or runs out), 2 bad input or options (nothing written), 1 any other failure.",
                  "zel-nest"};
-    std::string instancePath, outPath, svgPath;
+    std::vector<std::string> inputs, outPaths;
+    std::string outPath, svgPath;
+    std::optional<double> stripHeight;
+    ZEL::ShopReadOptions shopOptions;
+    double sheetGap = -1.0;
     double timeLimit = 5.0;
     std::optional<double> spacing, margin;
     std::optional<std::uint32_t> sheetCount;
@@ -161,8 +249,23 @@ int main(int argc, char** argv) {
     unsigned threads = 1;
     std::uint32_t rows = 0;
     bool constructive = false, quiet = false;
-    app.add_option("INSTANCE", instancePath, "instance JSON file (default: the built-in jakobs1)");
-    app.add_option("--out", outPath, "write the solution JSON here");
+    app.add_option("INPUT", inputs,
+                   "instance JSON file, job file ({\"parts\": [{\"file\": ...}], ...}) or DXF and SVG drawings (default: the "
+                   "built-in jakobs1)");
+    app.add_option("--out", outPaths,
+                   "write here, by extension: .json the solution, .dxf the nest for CAM, .svg the cut-ready SVG; "
+                   "%d in the name writes one file per sheet (repeatable)");
+    app.add_option("--strip-height", stripHeight, "strip height for DXF drawings given directly, job units")
+        ->check(CLI::Range(0.0, 1e9));
+    app.add_option("--units", shopOptions.units, "the job's unit for drawings given directly (mm, cm, m, in, ft; default mm)");
+    app.add_option("--drawing-units", shopOptions.drawingUnits, "the drawings' unit, over what the files say");
+    app.add_option("--join-tolerance", shopOptions.joinTolerance,
+                   "ends of drawn segments this close count as joined (default 0.01, job units)")
+        ->check(CLI::Range(0.0, 1e6));
+    app.add_option("--chord-tolerance", shopOptions.chordTolerance,
+                   "curves flattened at most this far outside the drawn ones (default 0.005, job units)")
+        ->check(CLI::Range(1e-9, 1e6));
+    app.add_option("--sheet-gap", sheetGap, "gap between sheets side by side in DXF and SVG output (default: a tenth of the sheet width)");
     app.add_option("--svg", svgPath, "write an SVG of the placed outlines here");
     app.add_option("--time", timeLimit, "seconds of improvement search (default 5)")->check(CLI::Range(0.0, 1e6));
     app.add_option("--iterations", iterations,
@@ -209,22 +312,52 @@ int main(int argc, char** argv) {
         return kBadInput;
     }
 
-    const bool builtIn = instancePath.empty();
-    const std::string source = builtIn ? std::string("built-in jakobs1") : instancePath;
+    // By extension: .dxf and .svg are the nest for cutting, any other name
+    // the solution JSON (one of them).
+    std::vector<std::string> drawingOuts;
+    for (const std::string& p : outPaths) {
+        const std::string ext = std::filesystem::path(p).extension().string();
+        if (ext == ".dxf" || ext == ".svg") {
+            drawingOuts.push_back(p);
+        } else if (outPath.empty()) {
+            outPath = p;
+        } else {
+            std::cerr << "zel-nest: --out " << p << ": a second solution file (.dxf and .svg choose the drawings)\n";
+            return kBadInput;
+        }
+    }
+    const bool builtIn = inputs.empty();
+    const std::string source = builtIn ? std::string("built-in jakobs1") : inputs.front();
     ZEL::NestProblem problem;
+    std::optional<ZEL::ShopJob> job;
     try {
         if (!outPath.empty() && outPath == svgPath) throw BadInput{svgPath, "is also the --out file"};
+        for (const std::string& p : drawingOuts)
+            if (p == svgPath) throw BadInput{svgPath, "is also an --out file"};
+        ZEL::NestOverrides overrides;
+        overrides.spacing = spacing;
+        overrides.sheetCount = sheetCount;
+        overrides.margin = margin;
+        if (noPartInPart) overrides.partInPart = false;
+        overrides.sheets = sheets;
+        std::string instanceText;
         try {
-            ZEL::NestOverrides overrides;
-            overrides.spacing = spacing;
-            overrides.margin = margin;
-            if (noPartInPart) overrides.partInPart = false;
-            overrides.sheetCount = sheetCount;
-            overrides.sheets = sheets;
-            problem = ZEL::parseInstance(builtIn ? ZEL::defaultInstanceJson() : readInstanceFile(instancePath), overrides);
-        } catch (const ZEL::NestInputError& e) {
-            throw BadInput{source, e.what()};
+            job = readShopInput(inputs, stripHeight, overrides, shopOptions, instanceText);
+        } catch (const ZEL::ShopInputError& e) {
+            std::cerr << e.what() << "\n";
+            return kBadInput;
         }
+        if (job) {
+            problem = job->problem;
+        } else {
+            try {
+                problem = ZEL::parseInstance(builtIn ? ZEL::defaultInstanceJson() : instanceText, overrides);
+            } catch (const ZEL::NestInputError& e) {
+                throw BadInput{source, e.what()};
+            }
+        }
+        if (!job && !drawingOuts.empty())
+            throw BadInput{drawingOuts.front(), "DXF and SVG output need drawings in (a job file or DXF files)"};
         if (problem.name.empty()) problem.name = std::filesystem::path(source).stem().string();
         // Without --out the solution and the picture go to the current folder.
         if (outPath.empty()) {
@@ -239,9 +372,16 @@ int main(int argc, char** argv) {
     }
 
     std::optional<Output> out, svg;
+    std::vector<std::unique_ptr<Output>> drawings;
     try {
         out.emplace(outPath);
         svg.emplace(svgPath);
+        // One file per sheet for a name with %d: its outputs are opened
+        // after the search, when the sheets are known.
+        for (const std::string& p : drawingOuts) {
+            if (p.find("%d") == std::string::npos) drawings.push_back(std::make_unique<Output>(p));
+            else Output probe(perSheet(p, 1));  // refused now, not after the search
+        }
     } catch (const BadInput& e) {
         std::cerr << e.where << ": " << e.what << "\n";
         return kBadInput;
@@ -281,8 +421,10 @@ int main(int argc, char** argv) {
     }
 
     printSummary(problem, solution, threads, seed);
+    if (job) std::cout << ZEL::shopSummary(*job) << "\n";
 
     int status = solution.unplaced.empty() ? 0 : kSomeUnplaced;
+    if (job && writeDrawings(*job, solution, drawingOuts, drawings, sheetGap) != 0) status = kFailed;
     for (auto* file : {&out, &svg}) {
         if (!(*file)->wanted()) continue;
         const bool isSvg = file == &svg;

@@ -615,7 +615,7 @@ class NestProgress:
     @property
     def iterations(self) -> int: ...
 
-def nest(instance: Union[PathLike, dict], *, time: float = 10.0, seed: int = 1, threads: int = 1,
+def nest(instance: Union[PathLike, dict, Sequence[PathLike]], *, time: float = 10.0, seed: int = 1, threads: int = 1,
          iterations: int = 0, spacing: Optional[float] = None, rowsAcross: int = 0, improve: bool = True,
          sheet: Optional[Union[Sequence[float], Sequence[Sequence[float]]]] = None,
          progress: Optional[Callable[[NestProgress], object]] = None,
@@ -642,9 +642,31 @@ def nest(instance: Union[PathLike, dict], *, time: float = 10.0, seed: int = 1, 
     Ctrl-C or an exception from progress stops the search and is raised with
     the best layout so far as its `solution` attribute (None when there was
     none).
+    instance may also be a shop job (a job file, or a dict with "parts",
+    files relative to the working folder) or DXF/SVG drawings (a path or a
+    list of paths, each part demand 1, with sheet=); see job_instance.
     Releases the GIL for the whole search."""
 def placed(instance: Union[PathLike, dict], solution: dict) -> List[Any]:
     """Each placed piece of the solution as a shapely Polygon in strip or
     sheet coordinates, in the order of solution['placements']."""
 def defaultInstance() -> dict:
     """The built-in instance of zel-nest (jakobs1)."""
+
+# ---- the shop's drawings in and out (zel::io, built with the engine) ---------
+
+class ShopInputError(ValueError):
+    """A drawing or job that cannot be read; the message is FILE:LINE: what."""
+
+def job_instance(job: Union[PathLike, dict, Sequence[PathLike]]) -> dict:
+    """The instance dict zel.nest makes of a job file, job dict or drawings:
+    the parts' outlines flattened on the outside, the job's other keys as
+    they are."""
+def write_dxf(path: PathLike, job: Union[PathLike, dict, Sequence[PathLike]], solution: dict, *,
+              sheet_gap: float = -1.0, sheet: int = -1) -> None:
+    """Writes the nest `solution` of `job` (as given to zel.nest) as DXF for
+    CAM: the drawn entities moved by their placements on layer PARTS, labels
+    on LABELS, the strip or sheets on SHEETS. sheet >= 0 writes one sheet."""
+def write_svg(path: PathLike, job: Union[PathLike, dict, Sequence[PathLike]], solution: dict, *,
+              sheet_gap: float = -1.0, sheet: int = -1) -> None:
+    """Writes the nest as an SVG for cutting (real units, y up, outlines
+    only, a group with an id per part)."""

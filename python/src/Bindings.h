@@ -65,6 +65,7 @@ void bindDiagnostics(py::module_& m);
 void bindGeometry(py::module_& m);
 #ifdef ZELPY_WITH_NEST
 void bindNest(py::module_& m);
+void bindShop(py::module_& m);
 #endif
 
 }  // namespace zelpy

@@ -41,6 +41,7 @@ PYBIND11_MODULE(_zel, m) {
     zelpy::bindGeometry(m);
 #ifdef ZELPY_WITH_NEST
     zelpy::bindNest(m);
+    zelpy::bindShop(m);
 #endif
     pybind11::delattr(m, "__module__");
 }

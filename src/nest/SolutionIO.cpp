@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/XmlText.h"
 #include "nest/Rotations.h"
 
 namespace ZEL {
@@ -40,21 +41,7 @@ std::string number(double v) {
     return text;
 }
 
-// Text from the instance (its name) goes into the picture escaped.
-std::string xmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+using core::xmlEscaped;
 
 void ringPath(std::ostringstream& out, const std::vector<Point2>& ring, double flipY, double dx) {
     bool first = true;

@@ -1,50 +1,15 @@
 // zel-nest as a user runs it: a good run with its outputs checked, and the
 // table of bad input, each with its one-line message and exit status 2.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-
-#include "NestFixtures.h"
+#include "CommandFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zeltest::Outcome;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-class NestCommand : public ::testing::Test {
+class NestCommand : public zeltest::CommandFixture {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("zel_nest_command_" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string path(const std::string& name) const { return (m_dir / name).string(); }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name)) << text;
-        return path(name);
-    }
-    // Arguments are test-made paths and numbers, quoted for the shell; the
-    // command runs in the test's folder, where it writes its default outputs.
-    Outcome run(const std::vector<std::string>& args) const {
-        std::string command = "cd '" + m_dir.string() + "' && '" + std::string(ZEL_NEST_COMMAND) + "'";
-        for (const std::string& a : args) command += " '" + a + "'";
-        command += " > '" + path("stdout") + "' 2> '" + path("stderr") + "'";
-        const int raw = std::system(command.c_str());
-        Outcome r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = zeltest::readText(path("stdout"));
-        r.err = zeltest::readText(path("stderr"));
-        return r;
-    }
-
-    fs::path m_dir;
+    NestCommand() : CommandFixture("zel_nest_command_") {}
 };
 
 TEST_F(NestCommand, NestsAnInstanceAndWritesACheckedSolutionAndPicture) {

@@ -16,6 +16,8 @@
 #include <thread>
 #include <utility>
 
+#include "io/Shop.h"
+
 namespace zelpy {
 namespace {
 
@@ -75,6 +77,8 @@ std::string instanceText(const py::dict& instance) {
 /// one validation; a file whose instance has no name is named after the file,
 /// as zel-nest does.
 ZEL::NestProblem problemFrom(const py::object& instance, const ZEL::NestOverrides& overrides) {
+    // A shop job or drawings (python/src/io/Shop.cpp).
+    if (std::optional<ZEL::NestProblem> shop = shopProblem(instance, overrides)) return std::move(*shop);
     if (py::isinstance<py::dict>(instance))
         return ZEL::parseInstance(instanceText(instance.cast<py::dict>()), overrides);
     py::object os = py::module_::import("os");
