@@ -22,8 +22,9 @@ inline constexpr double kShopJoinTolerance = 0.01;
 /// Default chord tolerance of the flattening: the flattened outline lies at
 /// most this far outside the drawn curve (inside, for holes), job units.
 inline constexpr double kShopChordTolerance = 0.005;
-/// Largest drawing file read, and most entities after blocks are expanded.
+/// Largest drawing file read.
 inline constexpr std::size_t kShopMaxFileBytes = 64u << 20;
+/// Most entities of one drawing after its blocks are expanded.
 inline constexpr std::size_t kShopMaxEntities = 200000;
 /// Deepest nesting of block references.
 inline constexpr int kShopMaxBlockDepth = 16;
@@ -33,6 +34,7 @@ inline constexpr int kShopMaxBlockDepth = 16;
 /// quoted input bring in are written as spaces, so the line stays one.
 class ShopInputError : public NestInputError {
 public:
+    /// The message, its control characters written as spaces.
     explicit ShopInputError(const std::string& what) : NestInputError(oneLine(what)) {}
 
 private:
@@ -47,19 +49,28 @@ private:
 /// when set, then a turn of rotation degrees counter-clockwise about (0, 0),
 /// then a move by (x, y).
 struct ShopTransform {
-    double rotation = 0.0;
-    double x = 0.0;
-    double y = 0.0;
-    bool mirror = false;
+    double rotation = 0.0;  ///< Degrees counter-clockwise about (0, 0), after the mirror.
+    double x = 0.0;         ///< Move along x, last.
+    double y = 0.0;         ///< Move along y, last.
+    bool mirror = false;    ///< Mirror x -> -x first.
 };
 
 /// One drawn entity as the writers put it back, in the job's unit and part
 /// coordinates (blocks already expanded). Angles of arcs in degrees
 /// counter-clockwise from start to end; ellipse parameters in radians.
 struct ShopEntity {
-    enum class Type { Line, Circle, Arc, Ellipse, Spline, LwPolyline, Polyline };
-    Type type = Type::Line;
-    std::string layer;
+    /// The DXF entity it is written as.
+    enum class Type {
+        Line,        ///< LINE
+        Circle,      ///< CIRCLE
+        Arc,         ///< ARC
+        Ellipse,     ///< ELLIPSE (or an elliptic arc)
+        Spline,      ///< SPLINE
+        LwPolyline,  ///< LWPOLYLINE
+        Polyline     ///< POLYLINE with its VERTEX entities
+    };
+    Type type = Type::Line;  ///< Which entity.
+    std::string layer;       ///< Its layer in the drawing.
     std::size_t line = 0;  ///< line of the entity in its file (0: unknown)
     /// Line: start, end; polylines: vertices; spline: control points.
     std::vector<Point2> points;
@@ -67,14 +78,17 @@ struct ShopEntity {
     /// quarter of its arc's angle, positive counter-clockwise).
     std::vector<double> bulges;
     bool closed = false;  ///< polylines and splines
-    Point2 center{0.0, 0.0};
-    double radius = 0.0;
-    double startAngle = 0.0, endAngle = 360.0;
+    Point2 center{0.0, 0.0};  ///< Circle, arc, ellipse: the centre.
+    double radius = 0.0;      ///< Circle, arc: the radius.
+    double startAngle = 0.0;  ///< Arc: start angle, degrees.
+    double endAngle = 360.0;  ///< Arc: end angle, degrees.
     Point2 majorAxis{1.0, 0.0};  ///< ellipse: centre to the end of the major axis
     double ratio = 1.0;          ///< ellipse: minor over major axis
-    double startParam = 0.0, endParam = 0.0;
-    int degree = 3;  ///< spline
-    std::vector<double> knots, weights;
+    double startParam = 0.0;      ///< Ellipse: start parameter, radians.
+    double endParam = 0.0;        ///< Ellipse: end parameter, radians.
+    int degree = 3;               ///< Spline: its degree.
+    std::vector<double> knots;    ///< Spline: the knot vector.
+    std::vector<double> weights;  ///< Spline: control point weights (empty: all 1).
 };
 
 /// A part: its drawn entities and the flattened outline (outer contour and
@@ -82,15 +96,15 @@ struct ShopEntity {
 struct ShopPart {
     std::string name;    ///< file stem, with "#n" when the file holds several parts
     std::string source;  ///< "FILE:LINE" of its outer contour's first entity
-    Polygon outline;
-    std::vector<ShopEntity> entities;
+    Polygon outline;                   ///< The flattened outline the engine nests (holes included).
+    std::vector<ShopEntity> entities;  ///< The drawn entities, as the writers put them back.
     double drawnArea = 0.0;  ///< area enclosed by the drawn curves (finely measured)
 };
 
 /// How drawings are read.
 struct ShopReadOptions {
-    double joinTolerance = kShopJoinTolerance;
-    double chordTolerance = kShopChordTolerance;
+    double joinTolerance = kShopJoinTolerance;    ///< Ends this close are joined, job units.
+    double chordTolerance = kShopChordTolerance;  ///< Flattening at most this far outside, job units.
     /// The job's unit ("mm", "cm", "m", "in", "ft"); drawings are scaled into it.
     std::string units = "mm";
     /// The drawings' unit when their files do not say it (DXF $INSUNITS 0 or
@@ -101,9 +115,9 @@ struct ShopReadOptions {
 /// What a read found: its parts, and per entity type how many were ignored
 /// (text, dimensions, hatches, points ...).
 struct ShopDrawing {
-    std::string file;
-    std::vector<ShopPart> parts;
-    std::map<std::string, std::size_t> ignored;
+    std::string file;                            ///< The file (or name) read.
+    std::vector<ShopPart> parts;                 ///< Its parts.
+    std::map<std::string, std::size_t> ignored;  ///< Entities ignored, by type.
 };
 
 /// Millimetres per one of the unit ("mm", "cm", "m", "in", "ft"); throws
@@ -161,11 +175,11 @@ ShopDrawing readDrawingFile(const std::string& path, const ShopReadOptions& opti
 /// A job ready to nest: the problem the engine reads and, per item (same
 /// index), the part it was made from.
 struct ShopJob {
-    NestProblem problem;
-    std::vector<ShopPart> parts;
-    std::string units = "mm";
-    double chordTolerance = kShopChordTolerance;
-    double joinTolerance = kShopJoinTolerance;
+    NestProblem problem;                          ///< What the engine nests.
+    std::vector<ShopPart> parts;                  ///< Per item (same index), its part.
+    std::string units = "mm";                     ///< The job's unit.
+    double chordTolerance = kShopChordTolerance;  ///< The flattening's tolerance used.
+    double joinTolerance = kShopJoinTolerance;    ///< The join tolerance used.
     std::map<std::string, std::size_t> ignored;  ///< summed over the drawings
     /// The instance document handed to parseInstance (benchmark JSON with
     /// the flattened outlines), before the overrides.
