@@ -9,6 +9,7 @@ import zel
 from exact_check import open_ring, overlap_area, placed, signed_area, triangles
 
 SHOP = pathlib.Path(__file__).resolve().parents[2] / "data" / "shop"
+pytestmark = pytest.mark.skipif(not hasattr(zel, "nest"), reason="built without the nesting engine")
 
 
 def check_solution(instance, solution, eps=1e-6):

@@ -41,7 +41,8 @@ def public(names):
 
 
 # Present when the module is built with the nesting engine.
-NEST = {"nest", "placed", "defaultInstance", "NestInputError", "NestProgress"}
+NEST = {"nest", "placed", "defaultInstance", "NestInputError", "NestProgress",
+        "ShopInputError", "job_instance", "write_dxf", "write_svg"}
 
 
 def test_stub_lists_every_module_name():
