@@ -164,12 +164,12 @@ ShopJob jobFromDrawings(const std::vector<std::string>& paths, const std::string
 }
 
 ShopTransform placementTransform(const NestPlacement& placement) {
-    // The engine places without mirroring today; a mirrored placement sets
-    // t.mirror, which every writer already honours.
+    // The engine's mirror is the writers' too: x -> -x before the turn.
     ShopTransform t;
     t.rotation = placement.rotation;
     t.x = placement.x;
     t.y = placement.y;
+    t.mirror = placement.mirror;
     return t;
 }
 

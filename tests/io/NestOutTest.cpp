@@ -1,6 +1,7 @@
 // Jobs of the sample drawings nested, checked exactly, and written as DXF
 // and cut SVG: the DXF read back by the library's reader holds each placed
 // part's entities equal to its drawn ones moved by the placement.
+#include <algorithm>
 #include <cstdio>
 
 #include "NestFixtures.h"
@@ -129,6 +130,34 @@ TEST(ShopNest, CutSvgReadsBackAsThePlacedParts) {
         ASSERT_EQ(mine.size(), drawn.size());
         for (std::size_t i = 0; i < drawn.size(); ++i) expectSame(mine[i], ZEL::transformed(drawn[i], ZEL::placementTransform(p)), 1e-6, false);
     }
+}
+
+// The writers move a part as the engine places it, mirror included: the
+// part's outline moved by placementTransform is the engine's placed outline.
+TEST(ShopNest, PlacementsMoveThePartsAsTheEnginePlacesThem) {
+    const ZEL::ShopJob j = job(R"("strip_height": 120)");
+    const ZEL::NestItem& item = j.problem.items[1];
+    ZEL::ShopEntity outline;
+    outline.type = T::LwPolyline;
+    outline.points = item.shape.outer;
+    outline.bulges.assign(outline.points.size(), 0.0);
+    for (const bool mirror : {false, true})
+        for (const double rotation : {0.0, 90.0, 33.0}) {
+            SCOPED_TRACE(testing::Message() << "mirror " << mirror << ", rotation " << rotation);
+            ZEL::NestPlacement p;
+            p.item = item.id;
+            p.rotation = rotation;
+            p.x = 12.5;
+            p.y = -3.0;
+            p.mirror = mirror;
+            const ZEL::ShopEntity moved = ZEL::transformed(outline, ZEL::placementTransform(p));
+            const ZEL::Polygon placed = ZEL::placedOutline(item, p);
+            // The engine turns a mirrored ring round to keep it counter-clockwise.
+            std::vector<ZEL::Point2> expected = placed.outer;
+            if (mirror) std::reverse(expected.begin(), expected.end());
+            ASSERT_EQ(moved.points.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_LT(dist(moved.points[i], expected[i]), 1e-9);
+        }
 }
 
 TEST(ShopNest, SheetsSideBySideOrOneAtATime) {
