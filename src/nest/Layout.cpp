@@ -90,7 +90,7 @@ bool Layout::firstFit(const Orientation& o, std::uint32_t fromCol, std::uint32_t
     return m_occupancy->firstFitInColumns(*o.mask, fromCol, std::min(toCol, maxCol(o)), row, col);
 }
 
-// unstamp cleared cells that other pieces (or defects) may share with the
+// unstamp cleared cells that other pieces may share with the
 // removed one; they are set again from everything still covering them.
 void Layout::stampNeighbours(std::size_t piece) {
     const Spot& s = m_spots[piece];

@@ -1,4 +1,4 @@
-// A layout under search: where each piece sits on one strip or sheet, the
+// A layout under search: where each piece sits on the strip, the
 // packed occupancy the fit queries run on, and per-cell piece counts that
 // say exactly how much the pieces overlap. The collision state only: what a
 // search learns about it (cell weights) lives with that search.

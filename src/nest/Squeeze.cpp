@@ -61,7 +61,7 @@ private:
     std::uint32_t m_round = 0;
 };
 
-// The pieces that overlap another (or a defect), in ascending order, kept up
+// The pieces that overlap another, in ascending order, kept up
 // to date from the pieces near each move.
 class Overlapping {
 public:
